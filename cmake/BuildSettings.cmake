@@ -1,0 +1,29 @@
+# The two build settings of the shell, checked when the build is configured, and the
+# header that carries them into the code.
+
+set(LUMORA_CLIENT_TOKEN "TRH7C2M4Q" CACHE STRING
+    "Client token sent in the user agent: exactly 9 ASCII letters or digits")
+set(LUMORA_START_URL "https://pasar.example/" CACHE STRING
+    "Start URL of the marketplace: an https URL of a site's root, ending in /")
+
+if(NOT LUMORA_CLIENT_TOKEN MATCHES "^[A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9][A-Za-z0-9]$")
+    message(FATAL_ERROR
+        "LUMORA_CLIENT_TOKEN is \"${LUMORA_CLIENT_TOKEN}\": it must be exactly 9 ASCII letters or digits (A-Z, a-z, 0-9).")
+endif()
+
+# Host: DNS labels of letters, digits and inner hyphens; an optional port; then only "/".
+set(_lumora_label "[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?")
+if(NOT LUMORA_START_URL MATCHES "^https://${_lumora_label}(\\.${_lumora_label})*(:[0-9]+)?/$")
+    message(FATAL_ERROR
+        "LUMORA_START_URL is \"${LUMORA_START_URL}\": it must be an https URL of a site's root, "
+        "such as https://shop.example/ (scheme https, a host name, an optional port, and a single trailing /).")
+endif()
+
+# The loading page's refresh goes to the site root written without its trailing slash.
+string(REGEX REPLACE "/$" "" _lumora_site_root "${LUMORA_START_URL}")
+set(LUMORA_SITE_ROOT "${_lumora_site_root}" CACHE INTERNAL "Site root the loading page refreshes to")
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in
+    ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)
+add_library(lumora_build_settings INTERFACE)
+target_include_directories(lumora_build_settings INTERFACE ${CMAKE_BINARY_DIR}/generated)

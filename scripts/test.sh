@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The test command: installs what is missing (Debian, as root), configures and builds
+# the native, fuzz and Windows builds, and runs every test: native unit tests, the
+# fuzzers for a bounded time, the Windows tests under Wine (a throwaway prefix, one
+# persistent wineserver, an Xvfb display) and the loading page in Chromium.
+# Exits non-zero when anything fails.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${LUMORA_BUILD_DIR:-$root/build}
+jobs=$(nproc)
+fuzz_seconds=${LUMORA_FUZZ_SECONDS:-30}
+
+log() { printf '\n=== %s\n' "$*"; }
+
+# shellcheck source=scripts/packages.sh
+source "$root/scripts/packages.sh"
+ensure_packages "${LUMORA_TEST_PACKAGES[@]}"
+
+log "native build"
+cmake -S "$root" -B "$build/native" -G Ninja >/dev/null
+cmake --build "$build/native" -j "$jobs"
+
+log "fuzz build (clang, libFuzzer, AddressSanitizer, UBSan)"
+cmake -S "$root" -B "$build/fuzz" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DLUMORA_FUZZ=ON \
+    -DLUMORA_FUZZ_SECONDS="$fuzz_seconds" >/dev/null
+cmake --build "$build/fuzz" -j "$jobs"
+
+log "windows build (mingw-w64)"
+cmake -S "$root" -B "$build/windows" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
+cmake --build "$build/windows" -j "$jobs"
+
+failures=()
+run_suite() {
+    local name=$1
+    shift
+    log "$name"
+    if ! "$@"; then
+        failures+=("$name")
+    fi
+}
+
+run_suite "native tests" ctest --test-dir "$build/native" --output-on-failure -j "$jobs"
+run_suite "fuzzers (${fuzz_seconds}s each)" ctest --test-dir "$build/fuzz" --output-on-failure -j "$jobs"
+
+# shellcheck source=scripts/wine-session.sh
+source "$root/scripts/wine-session.sh"
+start_wine_session "$build"
+# Wine tests share one prefix (one registry, one display): run them one at a time.
+run_suite "windows tests (Wine)" ctest --test-dir "$build/windows" --output-on-failure \
+    --timeout 300
+stop_wine_session
+
+log "loading page in Chromium"
+(cd "$root" && npm ci --no-audit --no-fund --loglevel=error)
+run_suite "loading page (Chromium)" env \
+    LUMORA_LOADING_PAGE="$build/windows/generated/loading_page.html" \
+    LUMORA_SITE_ROOT="$(sed -n 's/^LUMORA_SITE_ROOT:INTERNAL=//p' "$build/windows/CMakeCache.txt")" \
+    bash -c "cd '$root' && npm test --silent"
+
+if ((${#failures[@]})); then
+    printf '\nFAILED: %s\n' "${failures[@]}"
+    exit 1
+fi
+printf '\nAll tests passed.\n'
