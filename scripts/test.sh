@@ -46,7 +46,7 @@ run_suite "fuzzers (${fuzz_seconds}s each)" ctest --test-dir "$build/fuzz" --out
 
 # shellcheck source=scripts/wine-session.sh
 source "$root/scripts/wine-session.sh"
-start_wine_session "$build"
+start_wine_session "$build" "$build/windows/tests/wine/desktop_keeper.exe"
 # Wine tests share one prefix (one registry, one display): run them one at a time.
 run_suite "windows tests (Wine)" ctest --test-dir "$build/windows" --output-on-failure \
     --timeout 300

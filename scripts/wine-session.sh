@@ -3,7 +3,7 @@
 # that each Wine process starts in a fraction of a second. Sourced by scripts.
 
 start_wine_session() {
-    local base=$1
+    local base=$1 keeper=${2:-}
     mkdir -p "$base"
     WINEPREFIX=$(mktemp -d "$base/wineprefix.XXXXXX")
     export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -22,11 +22,16 @@ start_wine_session() {
 
     trap stop_wine_session EXIT
     echo "Wine prefix $WINEPREFIX, display $DISPLAY"
-    wineboot -i </dev/null >/dev/null 2>&1
     wineserver -p
-    # The first process under a new wineserver starts the prefix's services, which
-    # inherit its stdio: give them /dev/null, or a reader of a pipe never sees EOF.
+    # The first processes under a new wineserver start the prefix's services, which
+    # inherit their stdio: give them /dev/null, or a reader of a pipe never sees EOF.
+    wineboot -i </dev/null >/dev/null 2>&1
     wine cmd /c exit </dev/null >/dev/null 2>&1
+    # Wine ends its desktop process when the last windowed process exits; starting a
+    # new one costs each windowed test seconds, so one idle window holds it open.
+    if [[ -n "$keeper" ]]; then
+        wine "$keeper" </dev/null >/dev/null 2>&1 &
+    fi
 }
 
 stop_wine_session() {

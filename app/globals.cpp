@@ -1,0 +1,15 @@
+// The program's owning globals, defined together in one unit so that their order of
+// destruction at exit is fixed: the user agent first, then the view, then the
+// controller (which is never closed; releasing the last reference is all it gets).
+#include "app/main_window.h"
+#include "browser/browser_globals.h"
+#include "identity/user_agent.h"
+
+HWND g_hWnd = nullptr;
+
+wil::com_ptr<ICoreWebView2Controller> g_webviewController;
+wil::com_ptr<ICoreWebView2> g_webview;
+std::wstring g_userAgent;
+
+EventRegistrationToken g_titleChangedToken{};
+EventRegistrationToken g_webResourceRequestedToken{};

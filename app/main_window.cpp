@@ -1,0 +1,72 @@
+#include "app/main_window.h"
+
+#include "browser/browser_globals.h"
+#include "resources/resource_ids.h"
+
+void RegisterMainWindowClass(HINSTANCE instance)
+{
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = MainWndProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = static_cast<HICON>(
+        ::LoadImageW(instance, MAKEINTRESOURCEW(IDI_LUMORA), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
+    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    // No background brush: the browser view covers the whole client area.
+    windowClass.hbrBackground = nullptr;
+    windowClass.lpszClassName = kMainWindowClass;
+    ::RegisterClassExW(&windowClass);
+}
+
+HWND CreateMainWindow(HINSTANCE instance, const std::optional<WindowPlacement>& placement)
+{
+    // The stored rectangle is used as read: no clamping and no test that it is on a screen.
+    DWORD style = WS_OVERLAPPEDWINDOW;
+    int x = CW_USEDEFAULT;
+    int y = CW_USEDEFAULT;
+    int width = CW_USEDEFAULT;
+    int height = CW_USEDEFAULT;
+    if (placement) {
+        x = placement->x;
+        y = placement->y;
+        width = placement->width;
+        height = placement->height;
+    } else {
+        style |= WS_MAXIMIZE;
+    }
+    return ::CreateWindowExW(0, kMainWindowClass, kInitialCaption, style, x, y, width, height,
+        nullptr, nullptr, instance, nullptr);
+}
+
+LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_SIZE:
+        if (g_webviewController) {
+            RECT bounds{};
+            ::GetClientRect(window, &bounds);
+            g_webviewController->put_Bounds(bounds);
+        }
+        return 0;
+
+    case WM_DESTROY:
+        SaveWindowPlacement(window);
+        // The request filter stays; only the handlers are detached.
+        if (g_webview) {
+            if (g_webResourceRequestedToken.value != 0) {
+                g_webview->remove_WebResourceRequested(g_webResourceRequestedToken);
+                g_webResourceRequestedToken = {};
+            }
+            if (g_titleChangedToken.value != 0) {
+                g_webview->remove_DocumentTitleChanged(g_titleChangedToken);
+                g_titleChangedToken = {};
+            }
+        }
+        ::PostQuitMessage(0);
+        return 0;
+
+    default:
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+}

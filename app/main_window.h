@@ -1,0 +1,26 @@
+// The one top-level window of the shell: its class, its creation and its procedure.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+
+#include "app/window_placement.h"
+
+// The main window; written once by WinMain, null when creation failed.
+extern HWND g_hWnd;
+
+inline constexpr wchar_t kMainWindowClass[] = L"Lumora";
+inline constexpr wchar_t kInitialCaption[] = L"Tarnholt";
+
+// Registers the class "Lumora" with MainWndProc; the result is not examined, since a
+// failed registration shows as a failed creation.
+void RegisterMainWindowClass(HINSTANCE instance);
+
+// A normal window with exactly the stored rectangle, or a maximised one at the system's
+// default position when nothing is stored. Null when creation fails.
+HWND CreateMainWindow(HINSTANCE instance, const std::optional<WindowPlacement>& placement);
+
+// Keeps the browser view on the client area (WM_SIZE) and, on WM_DESTROY, saves the
+// placement, detaches the browser handlers and ends the message loop.
+LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,116 @@
+// probe_timing [repetitions]: what composing the user agent costs on this machine.
+// Prints wall-clock figures from QueryPerformanceCounter: the process's first WMI query
+// (cold: COM and the WMI provider are loaded then), and for BuildUserAgent, each probe
+// and each WMI query the probes make, the first call and the median, minimum and
+// maximum of the repetitions that follow it.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "identity/machine_model_probe.h"
+#include "identity/memory_probe.h"
+#include "identity/os_version_probe.h"
+#include "identity/processor_name_normalizer.h"
+#include "identity/processor_probe.h"
+#include "identity/user_agent.h"
+#include "identity/wmi_query.h"
+
+std::wstring g_userAgent;
+
+namespace {
+
+double Frequency()
+{
+    LARGE_INTEGER frequency{};
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(frequency.QuadPart);
+}
+
+// Wall time of one call, in milliseconds.
+double TimeOnce(const std::function<void()>& work)
+{
+    static const double frequency = Frequency();
+    LARGE_INTEGER start{};
+    LARGE_INTEGER end{};
+    QueryPerformanceCounter(&start);
+    work();
+    QueryPerformanceCounter(&end);
+    return static_cast<double>(end.QuadPart - start.QuadPart) * 1000.0 / frequency;
+}
+
+void Report(const char* name, const std::function<void()>& work, int repetitions)
+{
+    const double first = TimeOnce(work);
+    std::vector<double> times;
+    times.reserve(static_cast<std::size_t>(repetitions));
+    for (int i = 0; i < repetitions; ++i) {
+        times.push_back(TimeOnce(work));
+    }
+    std::sort(times.begin(), times.end());
+    const std::size_t middle = times.size() / 2;
+    const double median =
+        times.size() % 2 != 0 ? times[middle] : (times[middle - 1] + times[middle]) / 2.0;
+    std::printf("%-58s %10.3f %10.3f %10.3f %10.3f\n", name, first, median, times.front(),
+                times.back());
+}
+
+struct WmiPair {
+    const wchar_t* className;
+    const wchar_t* propertyName;
+};
+
+// Every class/property pair the processor and machine-model probes may ask for.
+constexpr WmiPair kProbePairs[] = {
+    {L"Win32_Processor", L"Name"},
+    {L"Win32_Processor", L"Caption"},
+    {L"Win32_Processor", L"Manufacturer"},
+    {L"Win32_ComputerSystem", L"Manufacturer"},
+    {L"Win32_ComputerSystem", L"Model"},
+    {L"Win32_BaseBoard", L"Manufacturer"},
+    {L"Win32_BaseBoard", L"Product"},
+    {L"Win32_BIOS", L"Manufacturer"},
+    {L"Win32_BIOS", L"SMBIOSBIOSVersion"},
+};
+
+std::string Narrow(const std::wstring& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+
+    const double cold = TimeOnce([] { QueryWmiProperty(L"Win32_Processor", L"Name"); });
+    std::printf("cold first WMI query of the process (Win32_Processor.Name): %.3f ms\n\n", cold);
+
+    std::printf("%d repetitions after the first call; milliseconds\n", repetitions);
+    std::printf("%-58s %10s %10s %10s %10s\n", "", "first", "median", "min", "max");
+
+    Report("BuildUserAgent", [] { BuildUserAgent(); }, repetitions);
+
+    Report("  GetOsVersionLabel", [] { GetOsVersionLabel(); }, repetitions);
+    Report("  GetProcessorName", [] { GetProcessorName(); }, repetitions);
+    const std::wstring processorName = GetProcessorName();
+    Report("  NormalizeProcessorName", [&] { NormalizeProcessorName(processorName); },
+           repetitions);
+    Report("  GetMemoryLabel", [] { GetMemoryLabel(); }, repetitions);
+    Report("  GetMachineModel", [] { GetMachineModel(); }, repetitions);
+
+    for (const WmiPair& pair : kProbePairs) {
+        const std::wstring className = pair.className;
+        const std::wstring propertyName = pair.propertyName;
+        const std::string name =
+            "    QueryWmiProperty " + Narrow(className) + "." + Narrow(propertyName);
+        Report(name.c_str(), [&] { QueryWmiProperty(className, propertyName); }, repetitions);
+    }
+    return 0;
+}

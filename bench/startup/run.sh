@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Start-up figures: builds the shell and startup_bench in the Windows build and runs it
+# under Wine in a throwaway prefix with an Xvfb display.
+#   bench/startup/run.sh [runs]
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${LUMORA_BUILD_DIR:-$root/build}
+windows=$build/windows
+
+if [[ ! -f $windows/CMakeCache.txt ]]; then
+    cmake -S "$root" -B "$windows" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
+fi
+cmake --build "$windows" --target startup_bench -j "$(nproc)"
+
+# shellcheck source=scripts/wine-session.sh
+source "$root/scripts/wine-session.sh"
+start_wine_session "$build"
+timeout 900 wine "$windows/bench/startup/startup_bench.exe" "${1:-10}" </dev/null | tr -d '\r'
+stop_wine_session

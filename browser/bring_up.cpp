@@ -1,0 +1,86 @@
+#include "browser/bring_up.h"
+
+#include <string>
+
+#include <wrl/event.h>
+
+#include "app/main_window.h"
+#include "browser/browser_globals.h"
+#include "browser/loading_page.h"
+#include "browser/user_agent_application.h"
+#include "build_settings.h"
+#include "identity/user_agent.h"
+#include "wil/resource.h"
+
+using Microsoft::WRL::Callback;
+
+HRESULT OnEnvironmentCompleted(HRESULT errorCode, ICoreWebView2Environment* environment) noexcept
+{
+    if (FAILED(errorCode) || environment == nullptr) {
+        return S_OK;
+    }
+    // The environment keeps its own reference to the handler for as long as it needs it.
+    const auto handler = Callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+        [](HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
+            return OnControllerCompleted(result, controller);
+        });
+    if (handler) {
+        environment->CreateCoreWebView2Controller(g_hWnd, handler.Get());
+    }
+    return S_OK;
+}
+
+HRESULT OnControllerCompleted(HRESULT errorCode, ICoreWebView2Controller* controller) noexcept
+{
+    if (FAILED(errorCode) || controller == nullptr) {
+        return S_OK;
+    }
+    g_webviewController = wil::com_ptr<ICoreWebView2Controller>(controller);
+    g_webview.reset();
+    g_webviewController->get_CoreWebView2(g_webview.put());
+
+    RECT bounds{};
+    ::GetClientRect(g_hWnd, &bounds);
+    g_webviewController->put_Bounds(bounds);
+
+    // Everything from here on works on the view; without one, the window stays empty.
+    if (!g_webview) {
+        return S_OK;
+    }
+
+    // The user agent is in place before the first request leaves.
+    BuildUserAgent();
+    SetUserAgentWithFallback(g_webview);
+
+    // Registered before the first navigation, so the loading page's title is mirrored too.
+    {
+        const auto handler = Callback<ICoreWebView2DocumentTitleChangedEventHandler>(
+            [](ICoreWebView2* sender, IUnknown* args) -> HRESULT {
+                return OnDocumentTitleChanged(sender, args);
+            });
+        if (handler) {
+            g_webview->add_DocumentTitleChanged(handler.Get(), &g_titleChangedToken);
+        }
+    }
+
+    const std::wstring page = LoadLoadingPageHtml();
+    if (!page.empty()) {
+        g_webview->NavigateToString(page.c_str());
+    } else {
+        g_webview->Navigate(kStartUrl);
+    }
+    return S_OK;
+}
+
+HRESULT OnDocumentTitleChanged(ICoreWebView2* sender, IUnknown*) noexcept
+{
+    if (sender == nullptr) {
+        return S_OK;
+    }
+    // The holder frees what the browser handed out, also after a failed call.
+    wil::unique_cotaskmem_string title;
+    if (SUCCEEDED(sender->get_DocumentTitle(title.put())) && title) {
+        ::SetWindowTextW(g_hWnd, title.get());
+    }
+    return S_OK;
+}

@@ -1,0 +1,6 @@
+#include "identity/processor_probe.h"
+
+std::wstring GetProcessorName()
+{
+    return GetProcessorName(QueryWmiProperty);
+}

@@ -1,0 +1,73 @@
+// ASCII-only text functions for the protocol texts the runtime handles (header names,
+// URL schemes and hosts, HTML tag and attribute names, environment lists).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace webview_standin {
+
+constexpr wchar_t AsciiLower(wchar_t c) noexcept
+{
+    return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+}
+
+inline std::wstring ToAsciiLower(std::wstring_view text)
+{
+    std::wstring result(text);
+    for (wchar_t& c : result) {
+        c = AsciiLower(c);
+    }
+    return result;
+}
+
+constexpr bool EqualsIgnoringAsciiCase(std::wstring_view a, std::wstring_view b) noexcept
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// HTML's ASCII whitespace: blank, TAB, LF, FF, CR.
+constexpr bool IsAsciiWhitespace(wchar_t c) noexcept
+{
+    return c == L' ' || c == L'\t' || c == L'\n' || c == L'\f' || c == L'\r';
+}
+
+constexpr std::wstring_view TrimAsciiWhitespace(std::wstring_view text) noexcept
+{
+    while (!text.empty() && IsAsciiWhitespace(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsAsciiWhitespace(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// The trimmed, non-empty items of a list separated by the given character.
+inline std::vector<std::wstring_view> SplitList(std::wstring_view list, wchar_t separator)
+{
+    std::vector<std::wstring_view> items;
+    while (!list.empty()) {
+        const std::size_t end = list.find(separator);
+        const std::wstring_view item = TrimAsciiWhitespace(list.substr(0, end));
+        if (!item.empty()) {
+            items.push_back(item);
+        }
+        if (end == std::wstring_view::npos) {
+            break;
+        }
+        list.remove_prefix(end + 1);
+    }
+    return items;
+}
+
+} // namespace webview_standin

@@ -1,0 +1,33 @@
+// The controller: hosts the view's window in the shell's window and places it.
+#pragma once
+
+#include <memory>
+
+#include "WebView2.h"
+#include "com_object.h"
+#include "core_webview.h"
+#include "runtime.h"
+#include "view_window.h"
+
+namespace webview_standin {
+
+class Controller final : public ComObject<ICoreWebView2Controller> {
+public:
+    // view is null when the runtime is told to offer none.
+    Controller(std::shared_ptr<Runtime> runtime, std::shared_ptr<ViewWindow> window,
+        ComPtr<CoreWebView> view) noexcept
+        : m_runtime(std::move(runtime)), m_window(std::move(window)), m_view(std::move(view)) {}
+
+    HRESULT STDMETHODCALLTYPE get_Bounds(RECT* bounds) override;
+    HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override;
+    HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** coreWebView2) override;
+    HRESULT STDMETHODCALLTYPE Close() override;
+
+private:
+    std::shared_ptr<Runtime> m_runtime;
+    std::shared_ptr<ViewWindow> m_window;
+    ComPtr<CoreWebView> m_view;
+    RECT m_bounds{};
+};
+
+} // namespace webview_standin

@@ -1,0 +1,110 @@
+// The environment and the entry point that creates it. Completion handlers always
+// run later, from the creating thread's message loop, never inside the call.
+#include <memory>
+#include <utility>
+
+#include "WebView2.h"
+#include "com_object.h"
+#include "controller.h"
+#include "core_webview.h"
+#include "runtime.h"
+#include "view_window.h"
+
+namespace webview_standin {
+
+namespace {
+
+class Environment final : public ComObject<ICoreWebView2Environment> {
+public:
+    explicit Environment(std::shared_ptr<Runtime> runtime) noexcept : m_runtime(std::move(runtime)) {}
+
+    HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(HWND parentWindow,
+        ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override
+    {
+        return ComBoundary([&] {
+            m_runtime->Record(JournalLine("controller.create")
+                                  .Integer("parent", static_cast<long long>(reinterpret_cast<UINT_PTR>(parentWindow))));
+            if (handler == nullptr) {
+                return E_INVALIDARG;
+            }
+            m_runtime->tasks->Post([runtime = m_runtime, parentWindow,
+                                       handler = ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(handler)] {
+                ComPtr<Controller> controller;
+                const HRESULT hr = CreateController(runtime, parentWindow, controller);
+                runtime->Record(JournalLine("controller.completed").Status("hr", hr));
+                handler->Invoke(hr, controller.Get());
+            });
+            return S_OK;
+        });
+    }
+
+private:
+    static HRESULT CreateController(const std::shared_ptr<Runtime>& runtime, HWND parent,
+        ComPtr<Controller>& controller)
+    {
+        if (runtime->config.faults.controller) {
+            return E_FAIL;
+        }
+        if (!IsWindow(parent)) {
+            return HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
+        }
+        std::shared_ptr<ViewWindow> window = ViewWindow::Create(parent);
+        if (!window) {
+            return E_FAIL;
+        }
+        ComPtr<CoreWebView> view;
+        if (!runtime->config.faults.noView) {
+            view = MakeComObject<CoreWebView>(runtime, window);
+        }
+        controller = MakeComObject<Controller>(runtime, std::move(window), std::move(view));
+        return S_OK;
+    }
+
+    std::shared_ptr<Runtime> m_runtime;
+};
+
+} // namespace
+
+} // namespace webview_standin
+
+STDAPI CreateCoreWebView2EnvironmentWithOptions(PCWSTR browserExecutableFolder,
+    PCWSTR userDataFolder, ICoreWebView2EnvironmentOptions* environmentOptions,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* environmentCreatedHandler)
+{
+    using namespace webview_standin;
+    return ComBoundary([&] {
+        auto runtime = std::make_shared<Runtime>();
+        runtime->config = ReadRuntimeConfig();
+        if (!runtime->config.journalPath.empty()) {
+            runtime->journal = Journal::Open(runtime->config.journalPath);
+        }
+        runtime->Record(JournalLine("environment.create")
+                            .StringOrNull("browserExecutableFolder", browserExecutableFolder)
+                            .StringOrNull("userDataFolder", userDataFolder)
+                            .Boolean("options", environmentOptions != nullptr));
+        if (environmentCreatedHandler == nullptr) {
+            return E_INVALIDARG;
+        }
+        runtime->tasks = TaskQueue::Create();
+        if (!runtime->tasks) {
+            const DWORD error = GetLastError();
+            return error != 0 ? HRESULT_FROM_WIN32(error) : E_FAIL;
+        }
+
+        ComPtr<Environment> environment;
+        HRESULT hr = S_OK;
+        if (runtime->config.faults.environment) {
+            hr = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+        } else {
+            environment = MakeComObject<Environment>(runtime);
+        }
+        const auto queue = runtime.get();
+        queue->tasks->Post([runtime = std::move(runtime), environment = std::move(environment), hr,
+                               handler = ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+                                   environmentCreatedHandler)] {
+            runtime->Record(JournalLine("environment.completed").Status("hr", hr));
+            handler->Invoke(hr, environment.Get());
+        });
+        return S_OK;
+    });
+}

@@ -1,0 +1,36 @@
+// What every object of one environment shares: its configuration, its journal and
+// the task queue on the environment's thread.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <memory>
+
+#include "journal.h"
+#include "runtime_config.h"
+#include "task_queue.h"
+
+namespace webview_standin {
+
+struct Runtime {
+    RuntimeConfig config;
+    std::shared_ptr<Journal> journal; // null: nothing is recorded
+    std::unique_ptr<TaskQueue> tasks;
+
+    void Record(const JournalLine& line) const
+    {
+        if (journal) {
+            journal->Write(line);
+        }
+    }
+};
+
+// Event registration tokens: distinct and non-zero across all views of the process.
+inline INT64 NextRegistrationToken() noexcept
+{
+    static std::atomic<INT64> last{0};
+    return ++last;
+}
+
+} // namespace webview_standin

@@ -1,0 +1,115 @@
+#include "task_queue.h"
+
+#include <utility>
+
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
+namespace webview_standin {
+
+namespace {
+
+constexpr UINT kRunTasksMessage = WM_APP + 1;
+constexpr wchar_t kTaskWindowClass[] = L"LumoraStandInTasks";
+
+LRESULT CALLBACK TaskWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kRunTasksMessage) {
+        if (auto* inbox = reinterpret_cast<TaskInbox*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
+            // The last task may end the queue; the inbox outlives this message.
+            const std::shared_ptr<TaskInbox> keep = inbox->shared_from_this();
+            keep->RunWaiting();
+        }
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+bool RegisterTaskWindowClass()
+{
+    static const bool registered = [] {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = TaskWindowProc;
+        windowClass.hInstance = reinterpret_cast<HINSTANCE>(&__ImageBase);
+        windowClass.lpszClassName = kTaskWindowClass;
+        return RegisterClassExW(&windowClass) != 0
+            || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    }();
+    return registered;
+}
+
+} // namespace
+
+bool TaskInbox::Post(Task task)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_closed) {
+            return false;
+        }
+        m_tasks.push_back(std::move(task));
+    }
+    PostMessageW(m_window, kRunTasksMessage, 0, 0);
+    return true;
+}
+
+void TaskInbox::RunWaiting() noexcept
+{
+    if (m_running) {
+        return;
+    }
+    m_running = true;
+    for (;;) {
+        Task task;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_tasks.empty()) {
+                break;
+            }
+            task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+        }
+        task();
+    }
+    m_running = false;
+}
+
+std::deque<Task> TaskInbox::Close()
+{
+    const std::lock_guard lock(m_mutex);
+    m_closed = true;
+    return std::exchange(m_tasks, {});
+}
+
+std::unique_ptr<TaskQueue> TaskQueue::Create()
+{
+    if (!RegisterTaskWindowClass()) {
+        return nullptr;
+    }
+    HWND window = CreateWindowExW(0, kTaskWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+        nullptr, reinterpret_cast<HINSTANCE>(&__ImageBase), nullptr);
+    if (window == nullptr) {
+        return nullptr;
+    }
+    try {
+        auto inbox = std::make_shared<TaskInbox>(window);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(inbox.get()));
+        return std::make_unique<TaskQueue>(window, std::move(inbox));
+    } catch (...) {
+        DestroyWindow(window);
+        throw;
+    }
+}
+
+TaskQueue::~TaskQueue()
+{
+    const std::deque<Task> unrun = m_inbox->Close();
+    SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
+    if (GetWindowThreadProcessId(m_window, nullptr) == GetCurrentThreadId()) {
+        DestroyWindow(m_window);
+    } else {
+        PostMessageW(m_window, WM_CLOSE, 0, 0);
+    }
+}
+
+} // namespace webview_standin

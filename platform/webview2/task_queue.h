@@ -1,0 +1,61 @@
+// The runtime's work for the shell's thread: tasks posted from any thread run one at
+// a time from that thread's message loop, through a hidden message-only window.
+#pragma once
+
+#include <windows.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace webview_standin {
+
+using Task = std::function<void()>;
+
+// The part of a queue that worker threads hold. Once the queue is gone, posting
+// drops the task on the posting thread, so a worker's task must own nothing that
+// has to be released on the queue's thread.
+class TaskInbox : public std::enable_shared_from_this<TaskInbox> {
+public:
+    explicit TaskInbox(HWND window) noexcept : m_window(window) {}
+    TaskInbox(const TaskInbox&) = delete;
+    TaskInbox& operator=(const TaskInbox&) = delete;
+
+    // False when the queue is gone and the task was dropped.
+    bool Post(Task task);
+
+    // Runs the waiting tasks; a task that pumps messages does not start the next one.
+    void RunWaiting() noexcept;
+
+    // Ends posting and hands back the tasks that never ran.
+    std::deque<Task> Close();
+
+private:
+    std::mutex m_mutex;
+    std::deque<Task> m_tasks;
+    HWND m_window;
+    bool m_closed = false;
+    bool m_running = false; // only touched on the queue's thread
+};
+
+class TaskQueue {
+public:
+    // A queue on the calling thread; null when its window cannot be created.
+    static std::unique_ptr<TaskQueue> Create();
+
+    TaskQueue(HWND window, std::shared_ptr<TaskInbox> inbox) noexcept
+        : m_window(window), m_inbox(std::move(inbox)) {}
+    TaskQueue(const TaskQueue&) = delete;
+    TaskQueue& operator=(const TaskQueue&) = delete;
+    ~TaskQueue();
+
+    void Post(Task task) { m_inbox->Post(std::move(task)); }
+    const std::shared_ptr<TaskInbox>& Inbox() const noexcept { return m_inbox; }
+
+private:
+    HWND m_window;
+    std::shared_ptr<TaskInbox> m_inbox;
+};
+
+} // namespace webview_standin

@@ -1,0 +1,130 @@
+#include "url.h"
+
+#include "ascii_text.h"
+
+namespace webview_standin {
+
+namespace {
+
+constexpr unsigned DefaultPort(bool secure) noexcept
+{
+    return secure ? 443 : 80;
+}
+
+// True when the text begins with a scheme ("name:").
+bool HasScheme(std::wstring_view text) noexcept
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        const bool letter = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+        if (c == L':') {
+            return i > 0;
+        }
+        if (!letter && !(i > 0 && ((c >= L'0' && c <= L'9') || c == L'+' || c == L'-' || c == L'.'))) {
+            return false;
+        }
+    }
+    return false;
+}
+
+std::wstring Origin(const HttpUrl& url)
+{
+    std::wstring text = FormatUrl(url);
+    text.resize(text.size() - url.path.size());
+    return text;
+}
+
+} // namespace
+
+std::optional<HttpUrl> ParseHttpUrl(std::wstring_view text)
+{
+    text = TrimAsciiWhitespace(text);
+    const std::size_t schemeEnd = text.find(L"://");
+    if (schemeEnd == std::wstring_view::npos) {
+        return std::nullopt;
+    }
+    HttpUrl url;
+    const std::wstring_view scheme = text.substr(0, schemeEnd);
+    if (EqualsIgnoringAsciiCase(scheme, L"https")) {
+        url.secure = true;
+    } else if (!EqualsIgnoringAsciiCase(scheme, L"http")) {
+        return std::nullopt;
+    }
+    std::wstring_view rest = text.substr(schemeEnd + 3);
+    const std::size_t authorityEnd = rest.find_first_of(L"/?#");
+    std::wstring_view authority = rest.substr(0, authorityEnd);
+    rest = authorityEnd == std::wstring_view::npos ? std::wstring_view{} : rest.substr(authorityEnd);
+
+    if (const std::size_t at = authority.rfind(L'@'); at != std::wstring_view::npos) {
+        authority.remove_prefix(at + 1);
+    }
+    const std::size_t bracket = authority.rfind(L']');
+    const std::size_t colon = authority.rfind(L':');
+    url.port = DefaultPort(url.secure);
+    if (colon != std::wstring_view::npos && (bracket == std::wstring_view::npos || colon > bracket)) {
+        const std::wstring_view port = authority.substr(colon + 1);
+        authority = authority.substr(0, colon);
+        if (!port.empty()) {
+            unsigned value = 0;
+            for (wchar_t c : port) {
+                if (c < L'0' || c > L'9' || value > 65535) {
+                    return std::nullopt;
+                }
+                value = value * 10 + static_cast<unsigned>(c - L'0');
+            }
+            if (value == 0 || value > 65535) {
+                return std::nullopt;
+            }
+            url.port = value;
+        }
+    }
+    if (authority.empty()) {
+        return std::nullopt;
+    }
+    url.host = ToAsciiLower(authority);
+
+    rest = rest.substr(0, rest.find(L'#'));
+    url.path = rest.empty() || rest.front() != L'/' ? L"/" : L"";
+    url.path += rest;
+    return url;
+}
+
+std::wstring FormatUrl(const HttpUrl& url)
+{
+    return (url.secure ? L"https://" : L"http://") + HostHeaderValue(url) + url.path;
+}
+
+std::wstring HostHeaderValue(const HttpUrl& url)
+{
+    if (url.port == DefaultPort(url.secure)) {
+        return url.host;
+    }
+    return url.host + L":" + std::to_wstring(url.port);
+}
+
+std::wstring ResolveUrl(std::wstring_view base, std::wstring_view reference)
+{
+    reference = TrimAsciiWhitespace(reference);
+    const std::optional<HttpUrl> baseUrl = ParseHttpUrl(base);
+    if (HasScheme(reference) || !baseUrl) {
+        return std::wstring(reference);
+    }
+    if (reference.empty() || reference.front() == L'#') {
+        return FormatUrl(*baseUrl);
+    }
+    if (reference.starts_with(L"//")) {
+        return (baseUrl->secure ? L"https:" : L"http:") + std::wstring(reference);
+    }
+    if (reference.front() == L'/') {
+        return Origin(*baseUrl) + std::wstring(reference);
+    }
+    const std::wstring_view basePath = baseUrl->path;
+    const std::wstring_view withoutQuery = basePath.substr(0, basePath.find(L'?'));
+    if (reference.front() == L'?') {
+        return Origin(*baseUrl) + std::wstring(withoutQuery) + std::wstring(reference);
+    }
+    const std::wstring_view directory = withoutQuery.substr(0, withoutQuery.rfind(L'/') + 1);
+    return Origin(*baseUrl) + std::wstring(directory) + std::wstring(reference);
+}
+
+} // namespace webview_standin

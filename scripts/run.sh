@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# The run command: builds the Windows build when needed and starts the shell under Wine,
+# in a prefix of its own (build/run-prefix, so the saved placement survives between runs).
+#
+# With a display: opens the shell there for a person, against the real start URL
+# (LUMORA_DEMO=1 points it at the loopback demo site instead), and waits until it is closed.
+# Without one: runs it under Xvfb against the demo site, prints the captions the window
+# went through and the user agent the site received, saves build/run-screenshot.png,
+# closes the window and prints the saved placement.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${LUMORA_BUILD_DIR:-$root/build}
+windows=$build/windows
+prefix=$build/run-prefix
+demo_title="Pasar Demo"
+
+log() { printf '=== %s\n' "$*"; }
+
+# shellcheck source=scripts/packages.sh
+source "$root/scripts/packages.sh"
+ensure_packages "${LUMORA_RUN_PACKAGES[@]}"
+
+log "windows build ($windows)"
+if [[ ! -f $windows/CMakeCache.txt ]]; then
+    cmake -S "$root" -B "$windows" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
+fi
+cmake --build "$windows" --target lumora lumora-watch -j "$(nproc)"
+lumora=$windows/app/lumora.exe
+watch=$windows/tests/e2e/lumora-watch.exe
+
+start_url=$(sed -n 's/^LUMORA_START_URL:STRING=//p' "$windows/CMakeCache.txt")
+start_host=${start_url#*://}
+start_host=${start_host%%/*}
+start_host=${start_host%%:*}
+
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset WEBVIEW_STANDIN_HOSTS WEBVIEW_STANDIN_FAULTS WEBVIEW_STANDIN_JOURNAL
+
+xvfb_pid=
+demo_pid=
+cleanup() {
+    if [[ -n $demo_pid ]]; then
+        kill "$demo_pid" 2>/dev/null || true
+        wait "$demo_pid" 2>/dev/null || true
+    fi
+    timeout 30 wineserver -k 2>/dev/null || true
+    if [[ -n $xvfb_pid ]]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+}
+trap cleanup EXIT
+
+if [[ -z ${DISPLAY:-} ]]; then
+    display=90
+    while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do
+        display=$((display + 1))
+    done
+    Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=":$display"
+    for _ in $(seq 100); do
+        [[ -e /tmp/.X11-unix/X$display ]] && break
+        sleep 0.1
+    done
+    [[ -e /tmp/.X11-unix/X$display ]] || { echo "Xvfb did not start on $DISPLAY" >&2; exit 1; }
+    headless=1
+else
+    headless=0
+fi
+
+log "wine prefix $prefix, display $DISPLAY"
+mkdir -p "$build"
+(
+    # Two runs must not create the prefix at the same time.
+    flock -w 600 9
+    if [[ ! -f $prefix/system.reg ]]; then
+        timeout 600 wineboot -i </dev/null >/dev/null 2>&1
+        timeout 60 wineserver -w || true
+    fi
+) 9>"$build/run-prefix.lock"
+wineserver -p </dev/null >/dev/null 2>&1 || true
+# The first process under a new wineserver starts the prefix's services, which inherit
+# its stdio: give them /dev/null, or whoever reads a pipe of ours never sees its end.
+timeout 120 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+
+start_demo_site() {
+    local site_log=$build/run-demo-site.log
+    node "$root/scripts/demo-site/server.mjs" "$demo_title" >"$site_log" 2>&1 </dev/null &
+    demo_pid=$!
+    local port=
+    for _ in $(seq 100); do
+        port=$(sed -n 's/^port //p' "$site_log")
+        [[ -n $port ]] && break
+        sleep 0.1
+    done
+    [[ -n $port ]] || { echo "the demo site did not start (see $site_log)" >&2; exit 1; }
+    export WEBVIEW_STANDIN_HOSTS="$start_host=127.0.0.1:$port"
+    log "demo site on 127.0.0.1:$port stands in for $start_host"
+}
+
+print_site_requests() {
+    log "user agent the site received"
+    grep '^request ' "$build/run-demo-site.log" || echo "(no request reached the site)"
+}
+
+print_placement() {
+    log "saved placement (HKCU\\Software\\Tarnholt)"
+    timeout 60 wine reg query 'HKCU\Software\Tarnholt' </dev/null 2>/dev/null | tr -d '\r' | sed '/^$/d' ||
+        echo "(nothing saved)"
+}
+
+if ((!headless)); then
+    if [[ ${LUMORA_DEMO:-0} == 1 ]]; then
+        start_demo_site
+    fi
+    log "starting lumora.exe on $DISPLAY; close its window to end"
+    wine "$lumora" </dev/null
+    if [[ -n $demo_pid ]]; then
+        print_site_requests
+    fi
+    print_placement
+    exit 0
+fi
+
+start_demo_site
+log "captions"
+status=0
+timeout 180 wine "$watch" start "$demo_title" 120 </dev/null | tr -d '\r' || status=$?
+
+log "screenshot"
+if timeout 60 import -display "$DISPLAY" -window root "$build/run-screenshot.png"; then
+    echo "$build/run-screenshot.png"
+else
+    echo "no screenshot"
+fi
+
+print_site_requests
+
+log "closing"
+timeout 120 wine "$watch" close 60 </dev/null | tr -d '\r' || status=$?
+
+print_placement
+exit "$status"

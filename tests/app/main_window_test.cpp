@@ -1,0 +1,215 @@
+#include "app/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "browser/browser_globals.h"
+#include "registry_test_support.h"
+#include "webview_fakes.h"
+
+namespace {
+
+using Calls = std::vector<std::wstring>;
+
+std::wstring BoundsCall(const RECT& rect)
+{
+    return L"controller.put_Bounds(" + std::to_wstring(rect.left) + L"," + std::to_wstring(rect.top)
+        + L"," + std::to_wstring(rect.right) + L"," + std::to_wstring(rect.bottom) + L")";
+}
+
+// Takes the WM_QUIT that the window procedure posts, if there is one.
+std::optional<WPARAM> TakeQuitMessage()
+{
+    MSG message{};
+    if (!::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        return std::nullopt;
+    }
+    return message.wParam;
+}
+
+// Owns a main window made by CreateMainWindow; destroying it runs the real WM_DESTROY.
+class MainWindow {
+public:
+    explicit MainWindow(const std::optional<WindowPlacement>& placement)
+    {
+        RegisterMainWindowClass(::GetModuleHandleW(nullptr));
+        m_window = CreateMainWindow(::GetModuleHandleW(nullptr), placement);
+    }
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+    ~MainWindow() { Destroy(); }
+
+    HWND Get() const { return m_window; }
+    void Destroy()
+    {
+        if (m_window != nullptr) {
+            ::DestroyWindow(std::exchange(m_window, nullptr));
+        }
+    }
+
+private:
+    HWND m_window = nullptr;
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DeletePlacementKey();
+        FakeCalls().clear();
+        while (TakeQuitMessage()) {
+        }
+    }
+    void TearDown() override
+    {
+        g_webview.reset();
+        g_webviewController.reset();
+        g_titleChangedToken = {};
+        g_webResourceRequestedToken = {};
+        while (TakeQuitMessage()) {
+        }
+    }
+};
+
+TEST_F(MainWindowTest, WithoutPlacementOpensMaximisedAsTarnholt)
+{
+    MainWindow window(std::nullopt);
+    ASSERT_NE(window.Get(), nullptr) << "creating a window needs a display (Xvfb under Wine)";
+
+    wchar_t className[64] = {};
+    ::GetClassNameW(window.Get(), className, 64);
+    EXPECT_STREQ(className, L"Lumora");
+    wchar_t caption[64] = {};
+    ::GetWindowTextW(window.Get(), caption, 64);
+    EXPECT_STREQ(caption, L"Tarnholt");
+    const auto style = static_cast<DWORD>(::GetWindowLongPtrW(window.Get(), GWL_STYLE));
+    EXPECT_EQ(style & (WS_OVERLAPPEDWINDOW | WS_MAXIMIZE), static_cast<DWORD>(WS_OVERLAPPEDWINDOW | WS_MAXIMIZE));
+    EXPECT_EQ(::GetWindowLongPtrW(window.Get(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0);
+    EXPECT_EQ(::GetClassLongPtrW(window.Get(), GCLP_HBRBACKGROUND), 0);
+}
+
+class StoredPlacement : public MainWindowTest, public ::testing::WithParamInterface<WindowPlacement> {};
+
+TEST_P(StoredPlacement, OpensANormalWindowWithExactlyThatRectangle)
+{
+    const WindowPlacement placement = GetParam();
+    MainWindow window(placement);
+    ASSERT_NE(window.Get(), nullptr) << "creating a window needs a display (Xvfb under Wine)";
+
+    RECT rect{};
+    ASSERT_TRUE(::GetWindowRect(window.Get(), &rect));
+    EXPECT_EQ(rect.left, placement.x);
+    EXPECT_EQ(rect.top, placement.y);
+    EXPECT_EQ(rect.right - rect.left, placement.width);
+    EXPECT_EQ(rect.bottom - rect.top, placement.height);
+    const auto style = static_cast<DWORD>(::GetWindowLongPtrW(window.Get(), GWL_STYLE));
+    EXPECT_EQ(style & WS_MAXIMIZE, 0u);
+    EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, static_cast<DWORD>(WS_OVERLAPPEDWINDOW));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rectangles, StoredPlacement,
+    ::testing::Values(WindowPlacement{-8, 30, 500, 400}, WindowPlacement{3000, 2000, 640, 480}));
+
+TEST_F(MainWindowTest, SizeBeforeTheControllerDoesNothing)
+{
+    MainWindow window(WindowPlacement{10, 10, 400, 300});
+    ASSERT_NE(window.Get(), nullptr) << "creating a window needs a display (Xvfb under Wine)";
+
+    EXPECT_EQ(MainWndProc(window.Get(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(390, 270)), 0);
+    EXPECT_TRUE(FakeCalls().empty());
+}
+
+TEST_F(MainWindowTest, SizeGivesTheControllerTheClientArea)
+{
+    MainWindow window(WindowPlacement{10, 10, 400, 300});
+    ASSERT_NE(window.Get(), nullptr) << "creating a window needs a display (Xvfb under Wine)";
+    FakeController controller;
+    g_webviewController = wil::com_ptr<ICoreWebView2Controller>(&controller);
+
+    // wParam and lParam are not looked at: the client rectangle is asked for.
+    EXPECT_EQ(MainWndProc(window.Get(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(1, 1)), 0);
+    RECT client{};
+    ::GetClientRect(window.Get(), &client);
+    ASSERT_EQ(FakeCalls(), Calls{BoundsCall(client)});
+
+    // A real resize reaches the procedure through the system.
+    ::SetWindowPos(window.Get(), nullptr, 0, 0, 700, 500, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::GetClientRect(window.Get(), &client);
+    ASSERT_FALSE(controller.bounds.empty());
+    EXPECT_EQ(BoundsCall(controller.bounds.back()), BoundsCall(client));
+    EXPECT_GT(client.right, 400);
+
+    g_webviewController.reset();
+    EXPECT_EQ(controller.references, 1);
+}
+
+struct DestroyCase {
+    const char* name;
+    bool hasView;
+    INT64 requestToken;
+    INT64 titleToken;
+    Calls removals;
+};
+
+class Destroy : public MainWindowTest, public ::testing::WithParamInterface<DestroyCase> {};
+
+TEST_P(Destroy, SavesDetachesAndEndsTheLoop)
+{
+    const DestroyCase& row = GetParam();
+    MainWindow window(WindowPlacement{60, 70, 480, 360});
+    ASSERT_NE(window.Get(), nullptr) << "creating a window needs a display (Xvfb under Wine)";
+    FakeWebView view;
+    if (row.hasView) {
+        g_webview = wil::com_ptr<ICoreWebView2>(&view);
+    }
+    g_webResourceRequestedToken.value = row.requestToken;
+    g_titleChangedToken.value = row.titleToken;
+
+    window.Destroy();
+
+    EXPECT_EQ(FakeCalls(), row.removals);
+    if (row.hasView) {
+        EXPECT_EQ(g_webResourceRequestedToken.value, 0);
+        EXPECT_EQ(g_titleChangedToken.value, 0);
+    }
+    EXPECT_EQ(TakeQuitMessage(), std::optional<WPARAM>{0});
+    const auto saved = LoadWindowPlacement();
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->x, 60);
+    EXPECT_EQ(saved->y, 70);
+    EXPECT_EQ(saved->width, 480);
+    EXPECT_EQ(saved->height, 360);
+
+    // The references live on until process exit; they are not released here.
+    EXPECT_EQ(g_webview.get(), row.hasView ? &view : nullptr);
+    g_webview.reset();
+    EXPECT_EQ(view.references, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Handlers, Destroy,
+    ::testing::Values(
+        DestroyCase{"RequestThenTitle", true, 11, 22,
+            {L"view.remove_WebResourceRequested(11)", L"view.remove_DocumentTitleChanged(22)"}},
+        DestroyCase{"OnlyTitle", true, 0, 22, {L"view.remove_DocumentTitleChanged(22)"}},
+        DestroyCase{"NothingRegistered", true, 0, 0, {}},
+        DestroyCase{"BrowserNeverCameUp", false, 0, 0, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, CloseGoesToTheDefaultProcedureWhichDestroys)
+{
+    MainWindow window(WindowPlacement{10, 10, 400, 300});
+    ASSERT_NE(window.Get(), nullptr) << "creating a window needs a display (Xvfb under Wine)";
+    const HWND handle = window.Get();
+
+    ::SendMessageW(handle, WM_CLOSE, 0, 0);
+
+    EXPECT_FALSE(::IsWindow(handle));
+    EXPECT_EQ(TakeQuitMessage(), std::optional<WPARAM>{0});
+    EXPECT_TRUE(LoadWindowPlacement().has_value());
+}
+
+} // namespace

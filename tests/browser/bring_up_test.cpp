@@ -1,0 +1,277 @@
+#include "browser/bring_up.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "browser/browser_globals.h"
+#include "build_settings.h"
+#include "identity/user_agent.h"
+#include "test_window.h"
+#include "webview_fakes.h"
+
+namespace {
+
+using Calls = std::vector<std::wstring>;
+
+std::wstring Caption(HWND window)
+{
+    wchar_t text[256] = {};
+    ::GetWindowTextW(window, text, static_cast<int>(std::size(text)));
+    return text;
+}
+
+std::wstring BoundsCall(HWND window)
+{
+    RECT client{};
+    ::GetClientRect(window, &client);
+    return L"controller.put_Bounds(" + std::to_wstring(client.left) + L"," + std::to_wstring(client.top)
+        + L"," + std::to_wstring(client.right) + L"," + std::to_wstring(client.bottom) + L")";
+}
+
+// Bring-up works on the program's globals; each test starts with them empty and a real
+// main window in g_hWnd.
+class BringUp : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(window.Get(), nullptr) << "creating a window needs a display (Xvfb under Wine)";
+        g_hWnd = window.Get();
+        FakeCalls().clear();
+    }
+    void TearDown() override
+    {
+        g_webview.reset();
+        g_webviewController.reset();
+        g_titleChangedToken = {};
+        g_webResourceRequestedToken = {};
+        g_hWnd = nullptr;
+    }
+
+    TestWindow window{40, 50, 640, 480};
+};
+
+struct CompletionCase {
+    const char* name;
+    HRESULT errorCode;
+    bool hasObject;
+};
+
+class EnvironmentThatDoesNotArrive
+    : public BringUp, public ::testing::WithParamInterface<CompletionCase> {};
+
+TEST_P(EnvironmentThatDoesNotArrive, RequestsNoController)
+{
+    FakeEnvironment environment;
+    EXPECT_EQ(OnEnvironmentCompleted(GetParam().errorCode, GetParam().hasObject ? &environment : nullptr),
+        S_OK);
+    EXPECT_TRUE(FakeCalls().empty());
+    EXPECT_EQ(environment.references, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, EnvironmentThatDoesNotArrive,
+    ::testing::Values(CompletionCase{"FailureStatus", E_FAIL, true},
+        CompletionCase{"NoRuntimeInstalled", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), false},
+        CompletionCase{"NoEnvironment", S_OK, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class ControllerThatDoesNotArrive
+    : public BringUp, public ::testing::WithParamInterface<CompletionCase> {};
+
+TEST_P(ControllerThatDoesNotArrive, StoresNothing)
+{
+    FakeController controller;
+    EXPECT_EQ(OnControllerCompleted(GetParam().errorCode, GetParam().hasObject ? &controller : nullptr),
+        S_OK);
+    EXPECT_TRUE(FakeCalls().empty());
+    EXPECT_FALSE(g_webviewController);
+    EXPECT_FALSE(g_webview);
+    EXPECT_EQ(controller.references, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, ControllerThatDoesNotArrive,
+    ::testing::Values(CompletionCase{"FailureStatus", E_FAIL, true},
+        CompletionCase{"NoController", S_OK, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BringUp, EnvironmentRequestsAControllerOnTheMainWindow)
+{
+    FakeEnvironment environment;
+    // S_FALSE is a success like S_OK.
+    EXPECT_EQ(OnEnvironmentCompleted(S_FALSE, &environment), S_OK);
+
+    EXPECT_EQ(FakeCalls(), Calls{L"environment.CreateCoreWebView2Controller"});
+    EXPECT_EQ(environment.parents, std::vector<HWND>{window.Get()});
+    ASSERT_TRUE(environment.handler);
+    // The environment's reference is the only one left: bring-up released its own, and
+    // the environment itself was not kept.
+    EXPECT_EQ(ReferenceCount(environment.handler.get()), 1u);
+    EXPECT_EQ(environment.references, 1);
+
+    wil::com_ptr<IUnknown> unknown;
+    EXPECT_EQ(environment.handler->QueryInterface(IID_IUnknown, unknown.put_void()), S_OK);
+    void* other = reinterpret_cast<void*>(0x1);
+    EXPECT_EQ(environment.handler->QueryInterface(IID_ICoreWebView2Controller, &other), E_NOINTERFACE);
+    EXPECT_EQ(other, nullptr);
+}
+
+TEST_F(BringUp, ControllerWithoutViewIsStoredAndSizedAndNothingElse)
+{
+    FakeController controller;
+    g_userAgent = L"not composed";
+
+    EXPECT_EQ(OnControllerCompleted(S_OK, &controller), S_OK);
+
+    EXPECT_EQ(FakeCalls(), (Calls{L"controller.get_CoreWebView2", BoundsCall(window.Get())}));
+    EXPECT_EQ(g_webviewController.get(), &controller);
+    EXPECT_EQ(controller.references, 2);
+    EXPECT_FALSE(g_webview);
+    EXPECT_EQ(g_userAgent, L"not composed");
+    EXPECT_EQ(g_titleChangedToken.value, 0);
+    EXPECT_EQ(Caption(window.Get()), L"Tarnholt");
+}
+
+// From the environment's completion to the first navigation, through the handler objects
+// that bring-up hands to the browser.
+TEST_F(BringUp, ControllerBringsTheViewUpInOrder)
+{
+    FakeSettings settings;
+    FakeWebView view;
+    view.settings = &settings;
+    FakeController controller;
+    controller.view = &view;
+    FakeEnvironment environment;
+    g_userAgent.clear();
+
+    ASSERT_EQ(OnEnvironmentCompleted(S_OK, &environment), S_OK);
+    ASSERT_TRUE(environment.handler);
+    FakeCalls().clear();
+    EXPECT_EQ(environment.handler->Invoke(S_OK, &controller), S_OK);
+
+    // This test program carries no loading page, so the start URL is loaded directly.
+    EXPECT_EQ(FakeCalls(),
+        (Calls{L"controller.get_CoreWebView2", BoundsCall(window.Get()), L"view.get_Settings",
+            L"settings.QueryInterface(Settings2)", L"settings.put_UserAgent(" + g_userAgent + L")",
+            L"view.add_DocumentTitleChanged", L"view.Navigate(" + std::wstring(kStartUrl) + L")"}));
+    EXPECT_NE(g_userAgent.find(kProductToken), std::wstring::npos) << g_userAgent;
+    EXPECT_NE(g_userAgent.find(kClientToken), std::wstring::npos) << g_userAgent;
+    EXPECT_EQ(g_webviewController.get(), &controller);
+    EXPECT_EQ(g_webview.get(), &view);
+    EXPECT_EQ(controller.references, 2);
+    EXPECT_EQ(view.references, 2);
+    EXPECT_EQ(settings.references, 1);
+    EXPECT_EQ(g_webResourceRequestedToken.value, 0);
+
+    ASSERT_EQ(view.titleHandlers.size(), 1u);
+    EXPECT_NE(g_titleChangedToken.value, 0);
+    EXPECT_EQ(g_titleChangedToken.value, view.titleHandlers[0].first);
+    auto& titleHandler = view.titleHandlers[0].second;
+    EXPECT_EQ(ReferenceCount(titleHandler.get()), 1u);
+
+    // The registered handler mirrors the title into the caption.
+    view.title = L"Lumora";
+    EXPECT_EQ(titleHandler->Invoke(&view, nullptr), S_OK);
+    EXPECT_EQ(Caption(window.Get()), L"Lumora");
+
+    g_webview.reset();
+    g_webviewController.reset();
+    EXPECT_EQ(view.references, 1);
+    EXPECT_EQ(controller.references, 1);
+    EXPECT_EQ(controller.closeCalls, 0);
+}
+
+// Records which COM task memory blocks are freed, to see that a title handed out by the
+// browser is given back on every path.
+class FreedBlocksSpy final : public IMallocSpy {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
+    {
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IMallocSpy)) {
+            *object = static_cast<IMallocSpy*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+    SIZE_T STDMETHODCALLTYPE PreAlloc(SIZE_T size) override { return size; }
+    void* STDMETHODCALLTYPE PostAlloc(void* actual) override
+    {
+        if (actual != nullptr) {
+            allocated.insert(actual);
+        }
+        return actual;
+    }
+    void* STDMETHODCALLTYPE PreFree(void* request, BOOL) override
+    {
+        if (request != nullptr) {
+            freed.insert(request);
+        }
+        return request;
+    }
+    void STDMETHODCALLTYPE PostFree(BOOL) override {}
+    SIZE_T STDMETHODCALLTYPE PreRealloc(void* request, SIZE_T size, void** newRequest, BOOL) override
+    {
+        *newRequest = request;
+        return size;
+    }
+    void* STDMETHODCALLTYPE PostRealloc(void* actual, BOOL) override { return actual; }
+    void* STDMETHODCALLTYPE PreGetSize(void* request, BOOL) override { return request; }
+    SIZE_T STDMETHODCALLTYPE PostGetSize(SIZE_T size, BOOL) override { return size; }
+    void* STDMETHODCALLTYPE PreDidAlloc(void* request, BOOL) override { return request; }
+    int STDMETHODCALLTYPE PostDidAlloc(void*, BOOL, int actual) override { return actual; }
+    void STDMETHODCALLTYPE PreHeapMinimize() override {}
+    void STDMETHODCALLTYPE PostHeapMinimize() override {}
+
+    std::set<void*> allocated;
+    std::set<void*> freed;
+};
+
+struct TitleCase {
+    const char* name;
+    HRESULT result;
+    bool handsOutTitle;
+    const wchar_t* title;
+    const wchar_t* caption;
+};
+
+class DocumentTitle : public BringUp, public ::testing::WithParamInterface<TitleCase> {};
+
+TEST_P(DocumentTitle, ReachesTheCaptionAndIsFreed)
+{
+    const TitleCase& row = GetParam();
+    FreedBlocksSpy spy;
+    if (FAILED(::CoRegisterMallocSpy(&spy))) {
+        GTEST_SKIP() << "CoRegisterMallocSpy is not available, so frees cannot be observed";
+    }
+    FakeWebView view;
+    view.getDocumentTitleResult = row.result;
+    view.handsOutTitle = row.handsOutTitle;
+    view.title = row.title;
+
+    const HRESULT result = OnDocumentTitleChanged(&view, nullptr);
+    const std::set<void*> allocated = spy.allocated;
+    const std::set<void*> freed = spy.freed;
+    ::CoRevokeMallocSpy();
+
+    EXPECT_EQ(result, S_OK);
+    EXPECT_EQ(FakeCalls(), Calls{L"view.get_DocumentTitle"});
+    EXPECT_EQ(Caption(window.Get()), row.caption);
+    EXPECT_EQ(allocated.size(), row.handsOutTitle ? 1u : 0u);
+    EXPECT_EQ(freed, allocated);
+    EXPECT_EQ(view.references, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, DocumentTitle,
+    ::testing::Values(TitleCase{"Title", S_OK, true, L"Pasar \u2014 Beranda", L"Pasar \u2014 Beranda"},
+        TitleCase{"EmptyTitle", S_OK, true, L"", L""},
+        TitleCase{"FailedCallStillFreesTheTitle", E_FAIL, true, L"stale", L"Tarnholt"},
+        TitleCase{"SuccessWithoutTitle", S_OK, false, L"", L"Tarnholt"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

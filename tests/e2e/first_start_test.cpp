@@ -1,0 +1,54 @@
+// A first start with an empty registry: the window, its captions and when they change.
+#include <gmock/gmock.h>
+
+#include "maximised_default.h"
+#include "shell_fixture.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+
+std::vector<std::string> TitlesRaised(const Journal& journal)
+{
+    std::vector<std::string> titles;
+    for (const JournalEvent& event : journal.events) {
+        if (event.name == "view.titleChanged") {
+            titles.push_back(event.Text("title"));
+        }
+    }
+    return titles;
+}
+
+TEST_F(ShellTest, FirstStartIsMaximisedAndCaptionGoesFromTarnholtThroughLoadingPageToSite)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(firstCaption_, kInitialCaption);
+
+    std::vector<std::wstring> captions;
+    ASSERT_TRUE(WaitForCaption(kSiteTitle, &captions));
+    ASSERT_GE(captions.size(), 2u);
+    EXPECT_EQ(captions.front(), kInitialCaption);
+    EXPECT_EQ(captions.back(), kSiteTitle);
+    // Polling may miss the loading page's short stay, never see anything else.
+    for (size_t i = 1; i + 1 < captions.size(); ++i) {
+        EXPECT_EQ(captions[i], kLoadingPageTitle) << "caption #" << i;
+    }
+    EXPECT_TRUE(IsWindowVisible(window_));
+    EXPECT_FALSE(IsIconic(window_));
+    ExpectMaximisedDefault(window_);
+
+    const Journal journal = CurrentJournal();
+    EXPECT_THAT(journal.malformedLines, ::testing::IsEmpty());
+    EXPECT_THAT(TitlesRaised(journal), ElementsAre(Utf8FromWide(kLoadingPageTitle), Utf8FromWide(kSiteTitle)));
+    // The caption changes only through the title handler, which exists only once the
+    // controller is there.
+    const std::optional<size_t> controllerReady = journal.Find("controller.completed");
+    const std::optional<size_t> firstTitle = journal.Find("view.titleChanged");
+    ASSERT_TRUE(controllerReady);
+    ASSERT_TRUE(firstTitle);
+    EXPECT_LT(*controllerReady, *firstTitle);
+
+    ASSERT_TRUE(CloseAndExpectExitCodeZero());
+}
+
+} // namespace

@@ -1,0 +1,27 @@
+// The shell's stored window placement, HKCU\Software\Tarnholt, as the tests see it.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+inline constexpr wchar_t kPlacementKey[] = L"Software\\Tarnholt";
+inline constexpr const wchar_t* kPlacementValueNames[] = {L"WindowX", L"WindowY", L"WindowW", L"WindowH"};
+
+struct RegistryValue {
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+};
+
+bool DeletePlacementKey();
+std::optional<RegistryValue> ReadPlacementValue(const wchar_t* name);
+bool WritePlacementValue(const wchar_t* name, DWORD type, const std::vector<BYTE>& data);
+std::vector<BYTE> DwordBytes(std::int32_t value);
+
+// The rectangle the four values describe, when all four are REG_DWORD of 4 bytes.
+std::optional<RECT> StoredPlacement();
+// Writes the rectangle as the four REG_DWORD values.
+bool StorePlacement(const RECT& rect);

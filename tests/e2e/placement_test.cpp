@@ -1,0 +1,170 @@
+// The stored window placement across runs: what closing writes and what the next
+// start makes of what it finds.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include "maximised_default.h"
+#include "placement_registry.h"
+#include "shell_fixture.h"
+
+namespace {
+
+RECT WindowRectangle(HWND window)
+{
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+std::vector<BYTE> QwordBytes(std::int64_t value)
+{
+    std::vector<BYTE> bytes(sizeof value);
+    std::memcpy(bytes.data(), &value, sizeof value);
+    return bytes;
+}
+
+// Every value is REG_DWORD with 4 bytes, WindowX holding the left edge's two's complement.
+void ExpectStoredAsDwords(const RECT& rect)
+{
+    for (const wchar_t* name : kPlacementValueNames) {
+        const std::optional<RegistryValue> value = ReadPlacementValue(name);
+        ASSERT_TRUE(value) << "no value " << ::testing::PrintToString(std::wstring(name));
+        EXPECT_EQ(value->type, static_cast<DWORD>(REG_DWORD)) << ::testing::PrintToString(std::wstring(name));
+        EXPECT_EQ(value->data.size(), 4u) << ::testing::PrintToString(std::wstring(name));
+    }
+    const std::optional<RECT> stored = StoredPlacement();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, rect);
+}
+
+bool WaitUntil(bool (*condition)(HWND), HWND window)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kCaptionTimeout;
+    while (!condition(window)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+TEST_F(ShellTest, ClosingStoresTheOuterRectangleAndTheNextStartOpensANormalWindowThere)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForCaption(kSiteTitle));
+    ExpectMaximisedDefault(window_);
+    ASSERT_TRUE(CloseAndExpectExitCodeZero());
+    const RECT first = closedRect_;
+    ASSERT_NO_FATAL_FAILURE(ExpectStoredAsDwords(first));
+
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForCaption(kSiteTitle));
+    EXPECT_FALSE(IsZoomed(window_));
+    EXPECT_EQ(WindowRectangle(window_), first);
+    ASSERT_TRUE(CloseAndExpectExitCodeZero());
+    ExpectStoredAsDwords(first);
+}
+
+struct StoredValue {
+    const wchar_t* name;
+    DWORD type;
+    std::vector<BYTE> data;
+};
+
+struct PresetPlacement {
+    const char* name;
+    std::vector<StoredValue> values;
+    bool maximisedDefault;
+    RECT expected; // for a normal window
+};
+
+void PrintTo(const PresetPlacement& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const PresetPlacement kPresets[] = {
+    {"NegativeLeftEdge",
+     {{L"WindowX", REG_DWORD, DwordBytes(-8)},
+      {L"WindowY", REG_DWORD, DwordBytes(40)},
+      {L"WindowW", REG_DWORD, DwordBytes(640)},
+      {L"WindowH", REG_DWORD, DwordBytes(480)}},
+     false,
+     {-8, 40, 632, 520}},
+    {"FourByteBinaryValueAccepted",
+     {{L"WindowX", REG_DWORD, DwordBytes(100)},
+      {L"WindowY", REG_DWORD, DwordBytes(60)},
+      {L"WindowW", REG_BINARY, DwordBytes(500)},
+      {L"WindowH", REG_DWORD, DwordBytes(400)}},
+     false,
+     {100, 60, 600, 460}},
+    {"ThreeOfFourValues",
+     {{L"WindowX", REG_DWORD, DwordBytes(100)},
+      {L"WindowY", REG_DWORD, DwordBytes(60)},
+      {L"WindowW", REG_DWORD, DwordBytes(500)}},
+     true,
+     {}},
+    {"EightByteValue",
+     {{L"WindowX", REG_DWORD, DwordBytes(100)},
+      {L"WindowY", REG_DWORD, DwordBytes(60)},
+      {L"WindowW", REG_DWORD, DwordBytes(500)},
+      {L"WindowH", REG_QWORD, QwordBytes(400)}},
+     true,
+     {}},
+};
+
+class PresetPlacementTest : public ShellTest, public ::testing::WithParamInterface<PresetPlacement> {};
+
+TEST_P(PresetPlacementTest, StartUsesTheStoredRectangleOrTheMaximisedDefaultAndCloseRewritesAllFour)
+{
+    const PresetPlacement& preset = GetParam();
+    for (const StoredValue& value : preset.values) {
+        ASSERT_TRUE(WritePlacementValue(value.name, value.type, value.data));
+    }
+
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForCaption(kSiteTitle));
+    if (preset.maximisedDefault) {
+        ExpectMaximisedDefault(window_);
+    } else {
+        EXPECT_FALSE(IsZoomed(window_));
+        EXPECT_EQ(WindowRectangle(window_), preset.expected);
+    }
+    ASSERT_TRUE(CloseAndExpectExitCodeZero());
+    ExpectStoredAsDwords(closedRect_);
+    if (!preset.maximisedDefault) {
+        EXPECT_EQ(closedRect_, preset.expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Registry, PresetPlacementTest, ::testing::ValuesIn(kPresets),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ShellTest, ClosingWhileMinimisedStoresTheRectangleTheWindowWouldBeRestoredTo)
+{
+    const RECT normal{120, 80, 760, 560};
+    ASSERT_TRUE(StorePlacement(normal));
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForCaption(kSiteTitle));
+    ASSERT_EQ(WindowRectangle(window_), normal);
+
+    ShowWindow(window_, SW_MINIMIZE);
+    ASSERT_TRUE(WaitUntil([](HWND window) { return IsIconic(window) != FALSE; }, window_))
+        << "the window did not minimise";
+    // The system parks a minimised window off-screen; that is not what is kept.
+    EXPECT_NE(WindowRectangle(window_), normal);
+    ASSERT_TRUE(CloseAndExpectExitCodeZero());
+    ASSERT_NO_FATAL_FAILURE(ExpectStoredAsDwords(normal));
+
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForCaption(kSiteTitle));
+    EXPECT_FALSE(IsIconic(window_));
+    EXPECT_FALSE(IsZoomed(window_));
+    EXPECT_EQ(WindowRectangle(window_), normal);
+    ASSERT_TRUE(CloseAndExpectExitCodeZero());
+}
+
+} // namespace

@@ -1,0 +1,21 @@
+// CreateProcessW with explicit standard handles, and no other handle of ours inherited:
+// under Wine a child otherwise keeps our Unix stdio, so a reader of our output would
+// wait for the child's end too.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+#include "unique_handle.h"
+
+struct LaunchedProcess {
+    UniqueHandle process;
+    DWORD id = 0;
+};
+
+// `environment` is a CREATE_UNICODE_ENVIRONMENT block, or null for ours. A null standard
+// handle becomes the NUL device.
+std::optional<LaunchedProcess> LaunchProcess(const std::wstring& program, wchar_t* environment, HANDLE input,
+                                             HANDLE output, HANDLE error, DWORD creationFlags);

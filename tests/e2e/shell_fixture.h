@@ -1,0 +1,57 @@
+// The fixture of the end-to-end tests: the real shell under a fresh registry key, its
+// start URL mapped to a loopback site, its runtime calls written to a fresh journal.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "journal.h"
+#include "loopback_http_server.h"
+#include "shell_paths.h"
+#include "shell_process.h"
+#include "utf8.h"
+
+bool operator==(const RECT& a, const RECT& b);
+void PrintTo(const RECT& rect, std::ostream* out);
+
+// Generous limits that only keep a broken run from hanging; nothing is timed.
+inline constexpr std::chrono::milliseconds kStartTimeout{30'000};
+inline constexpr std::chrono::milliseconds kCaptionTimeout{30'000};
+inline constexpr std::chrono::milliseconds kExitTimeout{30'000};
+
+inline constexpr wchar_t kSiteTitle[] = L"Pasar Jaya \u00B7 Beranda";
+inline constexpr wchar_t kInitialCaption[] = L"Tarnholt";
+inline constexpr wchar_t kLoadingPageTitle[] = L"Lumora";
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts `program` with the site mapped, a new journal and the given runtime faults
+    // (comma-separated, empty for none), and waits for its window.
+    ::testing::AssertionResult Start(const std::wstring& faults = {}, const std::wstring& program = ShellPath());
+    // Polls the caption until it reads `caption`; each new caption seen is appended to `seen`.
+    ::testing::AssertionResult WaitForCaption(std::wstring_view caption, std::vector<std::wstring>* seen = nullptr);
+    // Polls the journal until an event with that name has been written.
+    ::testing::AssertionResult WaitForJournalEvent(std::string_view name);
+    // Keeps the outer rectangle in closedRect_, posts WM_CLOSE and expects exit code 0.
+    ::testing::AssertionResult CloseAndExpectExitCodeZero();
+    Journal CurrentJournal() const { return ReadJournal(journalPath_); }
+
+    LoopbackHttpServer server_{Utf8FromWide(kSiteTitle)};
+    ChildProcess shell_;
+    HWND window_ = nullptr;
+    std::wstring firstCaption_; // as read the moment the window was found
+    RECT closedRect_{};
+    std::wstring journalPath_;
+
+private:
+    std::vector<std::wstring> journalPaths_;
+};

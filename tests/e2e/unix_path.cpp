@@ -1,0 +1,14 @@
+#include "unix_path.h"
+
+#include "utf8.h"
+
+std::wstring WindowsPathFromUnix(std::string_view unixPath)
+{
+    std::wstring path = L"Z:" + WideFromUtf8(unixPath);
+    for (wchar_t& c : path) {
+        if (c == L'/') {
+            c = L'\\';
+        }
+    }
+    return path;
+}

@@ -1,0 +1,113 @@
+// Documents given as HTML text: the title the view reports and the immediate refresh
+// that leads on to a navigation.
+#include "loopback_server.h"
+#include "standin_fixture.h"
+
+namespace {
+
+using DocumentTest = StandInTest;
+
+struct TitleCase {
+    const char* name;
+    const wchar_t* html;
+    const wchar_t* title;
+};
+
+const TitleCase kTitleCases[] = {
+    {"plain", L"<html><head><title>Pasar</title></head></html>", L"Pasar"},
+    {"no title element", L"<html><body><h1>Pasar</h1></body></html>", L""},
+    {"empty title", L"<title></title>", L""},
+    {"only blanks", L"<title> \t\r\n </title>", L""},
+    {"blanks trimmed and collapsed", L"<title>\n   Pasar \t\t Raya\r\n  </title>", L"Pasar Raya"},
+    {"entities", L"<title>A &amp; B &lt;C&gt; &quot;D&quot; &#39;E&#39;</title>", L"A & B <C> \"D\" 'E'"},
+    {"numeric references", L"<title>&#x20AC;&#8364; &#x1F600;</title>", L"\u20AC\u20AC \U0001F600"},
+    {"entity blanks collapse too", L"<title>a&#32;&#32;b&#10;</title>", L"a b"},
+    {"no-break space kept", L"<title>&nbsp;x&nbsp;</title>", L"\u00A0x\u00A0"},
+    {"unknown entity kept", L"<title>&bogus; &amp</title>", L"&bogus; &amp"},
+    {"case and attributes", L"<TITLE lang=\"id\">Toko</TiTlE>", L"Toko"},
+    {"first title wins", L"<title>One</title><title>Two</title>", L"One"},
+    {"commented title ignored", L"<!-- <title>Hidden</title> --><title>Shown</title>", L"Shown"},
+    {"script text ignored", L"<script>var t = '<title>Script</title>';</script><title>Real</title>", L"Real"},
+    {"unclosed title", L"<title>Open ended", L"Open ended"},
+    {"non-ASCII", L"<title>Kopi \u2615 \u0411\u0435\u0441\u043F</title>", L"Kopi \u2615 \u0411\u0435\u0441\u043F"},
+};
+
+TEST_F(DocumentTest, TitleOfHtmlText)
+{
+    const ComPtr<ICoreWebView2> view = CreateView();
+    ASSERT_TRUE(view);
+    int marker = 0;
+    for (const TitleCase& c : kTitleCases) {
+        SCOPED_TRACE(c.name);
+        // A distinct title in between makes every case a change that raises the event.
+        ASSERT_TRUE(LoadHtml(view.Get(), L"<title>marker " + std::to_wstring(++marker) + L"</title>"));
+        ASSERT_TRUE(LoadHtml(view.Get(), c.html));
+        EXPECT_EQ(g_log.titles.back(), c.title);
+        EXPECT_EQ(DocumentTitle(view.Get()), c.title);
+        EXPECT_EQ(DocumentSource(view.Get()), L"about:blank");
+    }
+}
+
+TEST_F(DocumentTest, SameTitleRaisesNoEvent)
+{
+    const ComPtr<ICoreWebView2> view = CreateView();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(LoadHtml(view.Get(), L"<title>Same</title>"));
+    ASSERT_EQ(view->NavigateToString(L"<title> Same </title><p>other body</p>"), S_OK);
+    PumpFor(200);
+    EXPECT_EQ(g_log.titles, std::vector<std::wstring>{L"Same"});
+}
+
+struct RefreshCase {
+    const char* name;
+    const wchar_t* meta;
+    bool follows;
+};
+
+const RefreshCase kRefreshCases[] = {
+    {"loading page form", L"<meta http-equiv=\"refresh\" content=\"0; url = http://pasar.example/next\">", true},
+    {"no blanks", L"<meta http-equiv=\"refresh\" content=\"0;url=http://pasar.example/next\">", true},
+    {"quoted url", L"<meta http-equiv='refresh' content=\"0; URL='http://pasar.example/next'\">", true},
+    {"comma and blanks", L"<meta content=\"  0 ,  url  =  http://pasar.example/next  \" http-equiv=refresh>", true},
+    {"upper-case attributes", L"<META HTTP-EQUIV=\"Refresh\" CONTENT=\"0; url=http://pasar.example/next\">", true},
+    {"without url=", L"<meta http-equiv=\"refresh\" content=\"0; http://pasar.example/next\">", true},
+    {"entity in url", L"<meta http-equiv=\"refresh\" content=\"0; url=http://pasar.example/next?a=1&amp;b=2\">", true},
+    {"delay not zero", L"<meta http-equiv=\"refresh\" content=\"5; url=http://pasar.example/next\">", false},
+    {"another http-equiv", L"<meta http-equiv=\"content-type\" content=\"0; url=http://pasar.example/next\">", false},
+    {"no url", L"<meta http-equiv=\"refresh\" content=\"0\">", false},
+};
+
+TEST_F(DocumentTest, ImmediateRefreshNavigates)
+{
+    LoopbackServer server([](const std::string& request) {
+        return HttpResponse(200, "<title>Arrived " + RequestTarget(request) + "</title>");
+    });
+    ASSERT_TRUE(server.Listening());
+    SetVariable(L"WEBVIEW_STANDIN_HOSTS", L"pasar.example=127.0.0.1:" + std::to_wstring(server.Port()));
+    const ComPtr<ICoreWebView2> view = CreateView();
+    ASSERT_TRUE(view);
+
+    for (const RefreshCase& c : kRefreshCases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t requestsBefore = server.Requests().size();
+        ASSERT_TRUE(LoadHtml(view.Get(), std::wstring(L"<html><head>") + c.meta + L"<title>Loading " + ToWide(c.name)
+                                                 + L"</title></head></html>"));
+        if (c.follows) {
+            ASSERT_TRUE(PumpUntil([&] { return DocumentTitle(view.Get()).starts_with(L"Arrived "); }));
+            const std::wstring source = DocumentSource(view.Get());
+            EXPECT_TRUE(source.starts_with(L"http://pasar.example/next")) << ToUtf8(source);
+            const std::vector<std::string> requests = server.Requests();
+            ASSERT_EQ(requests.size(), requestsBefore + 1);
+            EXPECT_TRUE(RequestTarget(requests.back()).starts_with("/next"));
+        } else {
+            PumpFor(300);
+            EXPECT_EQ(DocumentSource(view.Get()), L"about:blank");
+            EXPECT_EQ(server.Requests().size(), requestsBefore);
+        }
+    }
+    const std::vector<std::string> requests = server.Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(RequestTarget(requests.back()), "/next?a=1&b=2");
+}
+
+} // namespace

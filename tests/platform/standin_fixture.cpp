@@ -1,0 +1,239 @@
+#include "standin_fixture.h"
+
+#include <wil/resource.h>
+#include <wrl/event.h>
+
+using Microsoft::WRL::Callback;
+
+HandlerLog g_log;
+std::wstring g_routeUserAgent;
+
+namespace {
+
+constexpr wchar_t kParentClass[] = L"LumoraStandInTestParent";
+constexpr const wchar_t* kVariables[] = {
+    L"WEBVIEW_STANDIN_FAULTS", L"WEBVIEW_STANDIN_HOSTS", L"WEBVIEW_STANDIN_JOURNAL"};
+
+int g_dispatchDepth = 0;
+
+void NoteCall()
+{
+    g_log.calls.push_back(HandlerCall{GetCurrentThreadId(), g_dispatchDepth > 0});
+}
+
+std::optional<std::wstring> ReadVariable(const wchar_t* name)
+{
+    const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+    if (size == 0) {
+        return std::nullopt;
+    }
+    std::wstring value(size, L'\0');
+    value.resize(GetEnvironmentVariableW(name, value.data(), size));
+    return value;
+}
+
+} // namespace
+
+ComPtr<ICoreWebView2DocumentTitleChangedEventHandler> MakeTitleRecorder()
+{
+    return Callback<ICoreWebView2DocumentTitleChangedEventHandler>(
+        [](ICoreWebView2* sender, IUnknown*) -> HRESULT {
+            NoteCall();
+            g_log.titles.push_back(DocumentTitle(sender));
+            return S_OK;
+        });
+}
+
+ComPtr<ICoreWebView2WebResourceRequestedEventHandler> MakeUserAgentRoute()
+{
+    return Callback<ICoreWebView2WebResourceRequestedEventHandler>(
+        [](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) -> HRESULT {
+            NoteCall();
+            ComPtr<ICoreWebView2WebResourceRequest> request;
+            ComPtr<ICoreWebView2HttpRequestHeaders> headers;
+            COREWEBVIEW2_WEB_RESOURCE_CONTEXT context = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_OTHER;
+            wil::unique_cotaskmem_string uri;
+            if (FAILED(args->get_ResourceContext(&context)) || FAILED(args->get_Request(&request))
+                || FAILED(request->get_Uri(uri.put())) || FAILED(request->get_Headers(&headers))) {
+                return S_OK;
+            }
+            g_log.requestUris.emplace_back(uri.get());
+            g_log.requestContexts.push_back(context);
+            headers->RemoveHeader(L"User-Agent");
+            headers->SetHeader(L"User-Agent", g_routeUserAgent.c_str());
+            return S_OK;
+        });
+}
+
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs)
+{
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    while (!done()) {
+        MSG message{};
+        bool dispatched = false;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            ++g_dispatchDepth;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+            --g_dispatchDepth;
+            dispatched = true;
+            if (done()) {
+                return true;
+            }
+        }
+        if (GetTickCount64() >= deadline) {
+            return false;
+        }
+        if (!dispatched) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
+    }
+    return true;
+}
+
+void PumpFor(DWORD milliseconds)
+{
+    PumpUntil([] { return false; }, milliseconds);
+}
+
+std::string ToUtf8(std::wstring_view text)
+{
+    if (text.empty()) {
+        return {};
+    }
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size, nullptr, nullptr);
+    return result;
+}
+
+std::wstring ToWide(std::string_view text)
+{
+    if (text.empty()) {
+        return {};
+    }
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring result(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size);
+    return result;
+}
+
+std::wstring DocumentTitle(ICoreWebView2* view)
+{
+    wil::unique_cotaskmem_string title;
+    if (FAILED(view->get_DocumentTitle(title.put())) || !title) {
+        return L"<no title>";
+    }
+    return title.get();
+}
+
+std::wstring DocumentSource(ICoreWebView2* view)
+{
+    wil::unique_cotaskmem_string source;
+    if (FAILED(view->get_Source(source.put())) || !source) {
+        return L"<no source>";
+    }
+    return source.get();
+}
+
+void StandInTest::SetUp()
+{
+    for (const wchar_t* name : kVariables) {
+        m_savedVariables.emplace_back(name, ReadVariable(name));
+        SetEnvironmentVariableW(name, nullptr);
+    }
+    g_log = HandlerLog{};
+    g_routeUserAgent = L"LumoraRoute/1.0 (header route)";
+
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = kParentClass;
+    RegisterClassExW(&windowClass);
+    // Hidden: under Wine without a window manager, taking down a shown window waits
+    // two seconds for the X server.
+    m_parent = CreateWindowExW(0, kParentClass, L"Stand-in host", WS_OVERLAPPEDWINDOW,
+        0, 0, 640, 480, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(m_parent, nullptr) << "creating a window needs a display (DISPLAY under Wine)";
+}
+
+void StandInTest::TearDown()
+{
+    g_log = HandlerLog{};
+    if (m_parent != nullptr) {
+        DestroyWindow(m_parent);
+    }
+    for (const auto& [name, value] : m_savedVariables) {
+        SetEnvironmentVariableW(name, value ? value->c_str() : nullptr);
+    }
+}
+
+void StandInTest::SetVariable(const wchar_t* name, const std::wstring& value)
+{
+    SetEnvironmentVariableW(name, value.c_str());
+}
+
+HRESULT StandInTest::RequestEnvironment()
+{
+    const auto handler = Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+        [](HRESULT errorCode, ICoreWebView2Environment* environment) -> HRESULT {
+            NoteCall();
+            ++g_log.environmentCalls;
+            g_log.environmentStatus = errorCode;
+            g_log.environment = environment;
+            return S_OK;
+        });
+    return CreateCoreWebView2EnvironmentWithOptions(nullptr, nullptr, nullptr, handler.Get());
+}
+
+HRESULT StandInTest::RequestController(ICoreWebView2Environment* environment)
+{
+    const auto handler = Callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+        [](HRESULT errorCode, ICoreWebView2Controller* controller) -> HRESULT {
+            NoteCall();
+            ++g_log.controllerCalls;
+            g_log.controllerStatus = errorCode;
+            g_log.controller = controller;
+            return S_OK;
+        });
+    return environment->CreateCoreWebView2Controller(m_parent, handler.Get());
+}
+
+ComPtr<ICoreWebView2> StandInTest::CreateView()
+{
+    ComPtr<ICoreWebView2> view;
+    EXPECT_EQ(RequestEnvironment(), S_OK);
+    if (!PumpUntil([] { return g_log.environmentCalls > 0; }) || !g_log.environment) {
+        ADD_FAILURE() << "no environment";
+        return view;
+    }
+    EXPECT_EQ(RequestController(g_log.environment.Get()), S_OK);
+    if (!PumpUntil([] { return g_log.controllerCalls > 0; }) || !g_log.controller) {
+        ADD_FAILURE() << "no controller";
+        return view;
+    }
+    RECT client{};
+    GetClientRect(m_parent, &client);
+    EXPECT_EQ(g_log.controller->put_Bounds(client), S_OK);
+    EXPECT_EQ(g_log.controller->get_CoreWebView2(&view), S_OK);
+    if (!view) {
+        ADD_FAILURE() << "no view";
+        return view;
+    }
+    EventRegistrationToken token{};
+    EXPECT_EQ(view->add_DocumentTitleChanged(MakeTitleRecorder().Get(), &token), S_OK);
+    return view;
+}
+
+bool StandInTest::LoadHtml(ICoreWebView2* view, const std::wstring& html)
+{
+    const std::size_t before = g_log.titles.size();
+    return SUCCEEDED(view->NavigateToString(html.c_str()))
+        && PumpUntil([before] { return g_log.titles.size() > before; });
+}
+
+bool StandInTest::WaitForTitle(ICoreWebView2* view, const std::wstring& title, DWORD timeoutMs)
+{
+    return PumpUntil([&] { return DocumentTitle(view) == title; }, timeoutMs);
+}

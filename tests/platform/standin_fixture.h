@@ -1,0 +1,92 @@
+// The common ground of the stand-in's tests: a parent window, a message pump, the
+// bring-up of environment, controller and view, and handlers that report to a log
+// (a handler captures nothing, so it reports through a global).
+#pragma once
+
+#include <windows.h>
+
+#include <WebView2.h>
+#include <wrl/client.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using Microsoft::WRL::ComPtr;
+
+struct HandlerCall {
+    DWORD thread;
+    bool insideDispatch; // invoked from a message dispatched by the pump
+};
+
+struct HandlerLog {
+    int environmentCalls = 0;
+    HRESULT environmentStatus = E_PENDING;
+    ComPtr<ICoreWebView2Environment> environment;
+    int controllerCalls = 0;
+    HRESULT controllerStatus = E_PENDING;
+    ComPtr<ICoreWebView2Controller> controller;
+    std::vector<std::wstring> titles; // get_DocumentTitle at each DocumentTitleChanged
+    std::vector<std::wstring> requestUris;
+    std::vector<COREWEBVIEW2_WEB_RESOURCE_CONTEXT> requestContexts;
+    std::vector<HandlerCall> calls;
+};
+
+extern HandlerLog g_log;
+
+// The User-Agent that the header-route handler stamps on every request.
+extern std::wstring g_routeUserAgent;
+
+// Handlers that report to g_log.
+ComPtr<ICoreWebView2DocumentTitleChangedEventHandler> MakeTitleRecorder();
+// Removes any User-Agent and sets g_routeUserAgent, as the shell's fallback does.
+ComPtr<ICoreWebView2WebResourceRequestedEventHandler> MakeUserAgentRoute();
+
+// Takes over a reference handed out through an out-parameter (mingw's ComPtr::Attach
+// would add one of its own).
+template <typename T>
+ComPtr<T> Adopt(T* raw)
+{
+    ComPtr<T> owner;
+    *owner.ReleaseAndGetAddressOf() = raw;
+    return owner;
+}
+
+// Dispatches messages until done() holds or the time is up; false on timeout.
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 10000);
+void PumpFor(DWORD milliseconds);
+
+std::string ToUtf8(std::wstring_view text);
+std::wstring ToWide(std::string_view text);
+
+std::wstring DocumentTitle(ICoreWebView2* view);
+std::wstring DocumentSource(ICoreWebView2* view);
+
+class StandInTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The runtime reads its variables when an environment is created.
+    static void SetVariable(const wchar_t* name, const std::wstring& value);
+
+    HWND Parent() const noexcept { return m_parent; }
+
+    HRESULT RequestEnvironment();
+    HRESULT RequestController(ICoreWebView2Environment* environment);
+    // Environment, controller sized to the parent's client area, view with the title
+    // recorder; null, with the failure reported, when a step fails.
+    ComPtr<ICoreWebView2> CreateView();
+
+    // Loads the HTML and waits for its title change; false on timeout.
+    bool LoadHtml(ICoreWebView2* view, const std::wstring& html);
+    bool WaitForTitle(ICoreWebView2* view, const std::wstring& title, DWORD timeoutMs = 10000);
+
+private:
+    HWND m_parent = nullptr;
+    std::vector<std::pair<const wchar_t*, std::optional<std::wstring>>> m_savedVariables;
+};
