@@ -35,40 +35,26 @@ start_host=${start_url#*://}
 start_host=${start_host%%/*}
 start_host=${start_host%%:*}
 
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# shellcheck source=scripts/wine-session.sh
+source "$root/scripts/wine-session.sh"
+export WINEPREFIX=$prefix
 unset WEBVIEW_STANDIN_HOSTS WEBVIEW_STANDIN_FAULTS WEBVIEW_STANDIN_JOURNAL
 
-xvfb_pid=
 demo_pid=
 cleanup() {
     if [[ -n $demo_pid ]]; then
         kill "$demo_pid" 2>/dev/null || true
         wait "$demo_pid" 2>/dev/null || true
     fi
-    timeout 30 wineserver -k 2>/dev/null || true
-    if [[ -n $xvfb_pid ]]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
+    stop_wineserver
+    stop_xvfb
 }
 trap cleanup EXIT
 
+headless=0
 if [[ -z ${DISPLAY:-} ]]; then
-    display=90
-    while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do
-        display=$((display + 1))
-    done
-    Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=":$display"
-    for _ in $(seq 100); do
-        [[ -e /tmp/.X11-unix/X$display ]] && break
-        sleep 0.1
-    done
-    [[ -e /tmp/.X11-unix/X$display ]] || { echo "Xvfb did not start on $DISPLAY" >&2; exit 1; }
+    start_xvfb
     headless=1
-else
-    headless=0
 fi
 
 log "wine prefix $prefix, display $DISPLAY"
@@ -76,15 +62,8 @@ mkdir -p "$build"
 (
     # Two runs must not create the prefix at the same time.
     flock -w 600 9
-    if [[ ! -f $prefix/system.reg ]]; then
-        timeout 600 wineboot -i </dev/null >/dev/null 2>&1
-        timeout 60 wineserver -w || true
-    fi
+    start_wineserver
 ) 9>"$build/run-prefix.lock"
-wineserver -p </dev/null >/dev/null 2>&1 || true
-# The first process under a new wineserver starts the prefix's services, which inherit
-# its stdio: give them /dev/null, or whoever reads a pipe of ours never sees its end.
-timeout 120 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 
 start_demo_site() {
     local site_log=$build/run-demo-site.log

@@ -1,13 +1,12 @@
-# A Wine session for one run: a throwaway prefix (so the registry starts empty), an
-# Xvfb display for the programs that open windows, and one persistent wineserver so
-# that each Wine process starts in a fraction of a second. Sourced by scripts.
+# Wine for scripts: an Xvfb display for programs that open windows, one persistent
+# wineserver per prefix so that each Wine process starts in a fraction of a second,
+# and the throwaway prefix of a test run (so that its registry starts empty).
+# Sourced by scripts/test.sh, scripts/run.sh and bench/startup/run.sh.
 
-start_wine_session() {
-    local base=$1 keeper=${2:-}
-    mkdir -p "$base"
-    WINEPREFIX=$(mktemp -d "$base/wineprefix.XXXXXX")
-    export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
+# Starts Xvfb on the first free display number and exports DISPLAY.
+start_xvfb() {
     local display=90
     while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do
         display=$((display + 1))
@@ -15,20 +14,52 @@ start_wine_session() {
     Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
     LUMORA_XVFB_PID=$!
     export DISPLAY=":$display"
-    for _ in $(seq 50); do
-        [[ -e /tmp/.X11-unix/X$display ]] && break
+    for _ in $(seq 100); do
+        [[ -e /tmp/.X11-unix/X$display ]] && return 0
         sleep 0.1
     done
+    echo "Xvfb did not start on $DISPLAY" >&2
+    return 1
+}
 
-    trap stop_wine_session EXIT
-    echo "Wine prefix $WINEPREFIX, display $DISPLAY"
-    wineserver -p
+stop_xvfb() {
+    if [[ -n "${LUMORA_XVFB_PID:-}" ]]; then
+        kill "$LUMORA_XVFB_PID" 2>/dev/null || true
+        wait "$LUMORA_XVFB_PID" 2>/dev/null || true
+        LUMORA_XVFB_PID=
+    fi
+}
+
+# Starts a persistent wineserver for $WINEPREFIX, creating the prefix when it has none.
+start_wineserver() {
+    mkdir -p "$WINEPREFIX"
+    wineserver -p 2>/dev/null || true
     # The first processes under a new wineserver start the prefix's services, which
     # inherit their stdio: give them /dev/null, or a reader of a pipe never sees EOF.
-    wineboot -i </dev/null >/dev/null 2>&1
-    wine cmd /c exit </dev/null >/dev/null 2>&1
-    # Wine ends its desktop process when the last windowed process exits; starting a
-    # new one costs each windowed test seconds, so one idle window holds it open.
+    if [[ ! -f $WINEPREFIX/system.reg ]]; then
+        timeout 600 wineboot -i </dev/null >/dev/null 2>&1
+    fi
+    timeout 120 wine cmd /c exit </dev/null >/dev/null 2>&1
+}
+
+stop_wineserver() {
+    timeout 60 wineserver -k 2>/dev/null || true
+    timeout 60 wineserver -w 2>/dev/null || true
+}
+
+# A whole test run: throwaway prefix under $1, display, server, and optionally $2, an
+# idle windowed program that keeps Wine's desktop process alive (without one, Wine ends
+# the desktop when the last windowed process exits and every windowed test waits
+# seconds for a new one).
+start_wine_session() {
+    local base=$1 keeper=${2:-}
+    mkdir -p "$base"
+    WINEPREFIX=$(mktemp -d "$base/wineprefix.XXXXXX")
+    export WINEPREFIX
+    trap stop_wine_session EXIT
+    start_xvfb
+    echo "Wine prefix $WINEPREFIX, display $DISPLAY"
+    start_wineserver
     if [[ -n "$keeper" ]]; then
         wine "$keeper" </dev/null >/dev/null 2>&1 &
     fi
@@ -36,14 +67,9 @@ start_wine_session() {
 
 stop_wine_session() {
     if [[ -n "${WINEPREFIX:-}" && -d "$WINEPREFIX" ]]; then
-        wineserver -k 2>/dev/null || true
-        wineserver -w 2>/dev/null || true
+        stop_wineserver
         rm -rf "$WINEPREFIX"
     fi
-    if [[ -n "${LUMORA_XVFB_PID:-}" ]]; then
-        kill "$LUMORA_XVFB_PID" 2>/dev/null || true
-        wait "$LUMORA_XVFB_PID" 2>/dev/null || true
-        LUMORA_XVFB_PID=
-    fi
+    stop_xvfb
     trap - EXIT
 }

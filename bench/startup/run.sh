@@ -12,10 +12,10 @@ if [[ ! -f $windows/CMakeCache.txt ]]; then
     cmake -S "$root" -B "$windows" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
 fi
-cmake --build "$windows" --target startup_bench -j "$(nproc)"
+cmake --build "$windows" --target startup_bench desktop_keeper -j "$(nproc)"
 
 # shellcheck source=scripts/wine-session.sh
 source "$root/scripts/wine-session.sh"
-start_wine_session "$build"
+start_wine_session "$build" "$windows/tests/wine/desktop_keeper.exe"
 timeout 900 wine "$windows/bench/startup/startup_bench.exe" "${1:-10}" </dev/null | tr -d '\r'
 stop_wine_session
