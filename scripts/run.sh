@@ -35,8 +35,8 @@ start_host=${start_url#*://}
 start_host=${start_host%%/*}
 start_host=${start_host%%:*}
 
-# shellcheck source=scripts/wine-session.sh
-source "$root/scripts/wine-session.sh"
+# shellcheck source=scripts/wine.sh
+source "$root/scripts/wine.sh"
 export WINEPREFIX=$prefix
 unset WEBVIEW_STANDIN_HOSTS WEBVIEW_STANDIN_FAULTS WEBVIEW_STANDIN_JOURNAL
 

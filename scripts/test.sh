@@ -44,13 +44,13 @@ run_suite() {
 run_suite "native tests" ctest --test-dir "$build/native" --output-on-failure -j "$jobs"
 run_suite "fuzzers (${fuzz_seconds}s each)" ctest --test-dir "$build/fuzz" --output-on-failure -j "$jobs"
 
-# shellcheck source=scripts/wine-session.sh
-source "$root/scripts/wine-session.sh"
-start_wine_session "$build" "$build/windows/tests/wine/desktop_keeper.exe"
+# shellcheck source=scripts/wine.sh
+source "$root/scripts/wine.sh"
+start_wine_run "$build" "$build/windows/tests/wine/desktop_keeper.exe"
 # Wine tests share one prefix (one registry, one display): run them one at a time.
 run_suite "windows tests (Wine)" ctest --test-dir "$build/windows" --output-on-failure \
     --timeout 300
-stop_wine_session
+stop_wine_run
 
 log "loading page in Chromium"
 (cd "$root" && npm ci --no-audit --no-fund --loglevel=error)

@@ -14,8 +14,8 @@ if [[ ! -f $windows/CMakeCache.txt ]]; then
 fi
 cmake --build "$windows" --target startup_bench desktop_keeper -j "$(nproc)"
 
-# shellcheck source=scripts/wine-session.sh
-source "$root/scripts/wine-session.sh"
-start_wine_session "$build" "$windows/tests/wine/desktop_keeper.exe"
+# shellcheck source=scripts/wine.sh
+source "$root/scripts/wine.sh"
+start_wine_run "$build" "$windows/tests/wine/desktop_keeper.exe"
 timeout 900 wine "$windows/bench/startup/startup_bench.exe" "${1:-10}" </dev/null | tr -d '\r'
-stop_wine_session
+stop_wine_run

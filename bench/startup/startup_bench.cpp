@@ -13,14 +13,14 @@
 #include <thread>
 #include <vector>
 
-#include "journal.h"
+#include "journal_reader.h"
 #include "loopback_http_server.h"
 #include "program_output.h"
 #include "shell_paths.h"
 #include "shell_process.h"
 #include "start_url.h"
 #include "unix_path.h"
-#include "utf8.h"
+#include "utf8_conversion.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "shell_paths.h"
 #include "shell_process.h"
 #include "unique_handle.h"
-#include "utf8.h"
+#include "utf8_conversion.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "unix_path.h"
 
-#include "utf8.h"
+#include "utf8_conversion.h"
 
 std::wstring WindowsPathFromUnix(std::string_view unixPath)
 {

@@ -4,12 +4,14 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "child_process_win.h"
+#include "program_output.h"
+#include "utf8_conversion.h"
 
 namespace testing_tool {
 
@@ -20,30 +22,23 @@ struct ToolOutput {
     std::vector<std::wstring> lines;
 };
 
-inline std::wstring FromUtf8(std::string_view bytes)
-{
-    if (bytes.empty()) {
-        return {};
-    }
-    const int length = static_cast<int>(bytes.size());
-    const int size =
-        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), length, nullptr, 0);
-    std::wstring text(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), length, text.data(), size);
-    return text;
-}
+// Far beyond the tool's run, WMI start-up in a new prefix included.
+inline constexpr std::chrono::milliseconds kToolTimeout{120'000};
 
 inline ToolOutput RunIdentityTool()
 {
     std::wstring directory(MAX_PATH, L'\0');
     directory.resize(GetCurrentDirectoryW(static_cast<DWORD>(directory.size()), directory.data()));
-    const testing_process::ChildResult child =
-        testing_process::RunAndCapture(L"\"" + directory + L"\\" LUMORA_IDENTITY_TOOL L"\"");
+    const std::optional<ProgramOutput> child = RunProgram(directory + L"\\" LUMORA_IDENTITY_TOOL, kToolTimeout);
 
     ToolOutput result;
-    result.started = child.started;
-    result.exitCode = child.exitCode;
-    const std::wstring text = FromUtf8(child.output);
+    if (!child) {
+        return result;
+    }
+    result.started = true;
+    result.exitCode = child->exitCode;
+    // Output that is not valid UTF-8 yields no lines at all.
+    const std::wstring text = WideFromValidUtf8(child->standardOutput).value_or(std::wstring());
     result.linesEndInCrLf = text.ends_with(L"\r\n");
     for (std::size_t i = 0; i < text.size(); ++i) {
         const bool loneLf = text[i] == L'\n' && (i == 0 || text[i - 1] != L'\r');

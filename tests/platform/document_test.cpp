@@ -1,7 +1,8 @@
 // Documents given as HTML text: the title the view reports and the immediate refresh
 // that leads on to a navigation.
-#include "loopback_server.h"
+#include "loopback_http_server.h"
 #include "standin_fixture.h"
+#include "utf8_conversion.h"
 
 namespace {
 
@@ -79,8 +80,8 @@ const RefreshCase kRefreshCases[] = {
 
 TEST_F(DocumentTest, ImmediateRefreshNavigates)
 {
-    LoopbackServer server([](const std::string& request) {
-        return HttpResponse(200, "<title>Arrived " + RequestTarget(request) + "</title>");
+    LoopbackHttpServer server([](const ReceivedRequest& request) {
+        return HttpResponse(200, "<title>Arrived " + request.Target() + "</title>");
     });
     ASSERT_TRUE(server.Listening());
     SetVariable(L"WEBVIEW_STANDIN_HOSTS", L"pasar.example=127.0.0.1:" + std::to_wstring(server.Port()));
@@ -90,24 +91,24 @@ TEST_F(DocumentTest, ImmediateRefreshNavigates)
     for (const RefreshCase& c : kRefreshCases) {
         SCOPED_TRACE(c.name);
         const std::size_t requestsBefore = server.Requests().size();
-        ASSERT_TRUE(LoadHtml(view.Get(), std::wstring(L"<html><head>") + c.meta + L"<title>Loading " + ToWide(c.name)
+        ASSERT_TRUE(LoadHtml(view.Get(), std::wstring(L"<html><head>") + c.meta + L"<title>Loading " + WideFromUtf8(c.name)
                                                  + L"</title></head></html>"));
         if (c.follows) {
             ASSERT_TRUE(PumpUntil([&] { return DocumentTitle(view.Get()).starts_with(L"Arrived "); }));
             const std::wstring source = DocumentSource(view.Get());
-            EXPECT_TRUE(source.starts_with(L"http://pasar.example/next")) << ToUtf8(source);
-            const std::vector<std::string> requests = server.Requests();
+            EXPECT_TRUE(source.starts_with(L"http://pasar.example/next")) << Utf8FromWide(source);
+            const std::vector<ReceivedRequest> requests = server.Requests();
             ASSERT_EQ(requests.size(), requestsBefore + 1);
-            EXPECT_TRUE(RequestTarget(requests.back()).starts_with("/next"));
+            EXPECT_TRUE(requests.back().Target().starts_with("/next"));
         } else {
             PumpFor(300);
             EXPECT_EQ(DocumentSource(view.Get()), L"about:blank");
             EXPECT_EQ(server.Requests().size(), requestsBefore);
         }
     }
-    const std::vector<std::string> requests = server.Requests();
+    const std::vector<ReceivedRequest> requests = server.Requests();
     ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(RequestTarget(requests.back()), "/next?a=1&b=2");
+    EXPECT_EQ(requests.back().Target(), "/next?a=1&b=2");
 }
 
 } // namespace

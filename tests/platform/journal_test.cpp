@@ -2,12 +2,10 @@
 // with one page load leaves its calls and requests in order, with their fields.
 #include <wil/resource.h>
 
-#include <fstream>
-#include <sstream>
-
-#include "json_value.h"
-#include "loopback_server.h"
+#include "journal_reader.h"
+#include "loopback_http_server.h"
 #include "standin_fixture.h"
+#include "utf8_conversion.h"
 
 namespace {
 
@@ -30,32 +28,21 @@ protected:
         StandInTest::TearDown();
     }
 
-    // Each line parsed; a line that is not one JSON object fails the test.
+    // Each line parsed; a line that is not one JSON object with its event and time fails the test.
     std::vector<JsonValue> ReadLines() const
     {
         std::vector<JsonValue> lines;
-        const HANDLE file = CreateFileW(m_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) {
+        Journal journal = ReadJournal(m_path);
+        if (!journal.opened) {
             ADD_FAILURE() << "no journal file";
             return lines;
         }
-        std::string text;
-        char buffer[4096];
-        DWORD read = 0;
-        while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) {
-            text.append(buffer, read);
+        EXPECT_FALSE(journal.lastLineUnfinished) << "last line unfinished";
+        for (const std::string& line : journal.malformedLines) {
+            ADD_FAILURE() << "not a JSON object: " << line;
         }
-        CloseHandle(file);
-        EXPECT_TRUE(text.empty() || text.back() == '\n') << "last line unfinished";
-        std::istringstream stream(text);
-        for (std::string line; std::getline(stream, line);) {
-            std::optional<JsonValue> value = ParseJson(line);
-            if (!value || value->kind != JsonValue::Kind::Object) {
-                ADD_FAILURE() << "not a JSON object: " << line;
-                continue;
-            }
-            lines.push_back(std::move(*value));
+        for (JournalEvent& event : journal.events) {
+            lines.push_back(std::move(event.fields));
         }
         return lines;
     }
@@ -88,7 +75,7 @@ std::vector<JsonValue> Events(const std::vector<JsonValue>& lines, std::string_v
 
 TEST_F(JournalTest, BringUpAndLoadAreRecordedInOrder)
 {
-    LoopbackServer server([](const std::string&) { return HttpResponse(200, "<title>Pasar Raya</title>"); });
+    LoopbackHttpServer server([](const ReceivedRequest&) { return HttpResponse(200, "<title>Pasar Raya</title>"); });
     ASSERT_TRUE(server.Listening());
     SetVariable(L"WEBVIEW_STANDIN_HOSTS", L"pasar.example=127.0.0.1:" + std::to_wstring(server.Port()));
 
@@ -179,10 +166,10 @@ TEST_F(JournalTest, BringUpAndLoadAreRecordedInOrder)
             hosts.push_back(header.items[1].text);
         }
     }
-    EXPECT_EQ(agents, std::vector<std::string>{ToUtf8(g_routeUserAgent)});
+    EXPECT_EQ(agents, std::vector<std::string>{Utf8FromWide(g_routeUserAgent)});
     EXPECT_EQ(hosts, std::vector<std::string>{"pasar.example"});
     ASSERT_EQ(server.Requests().size(), 1u);
-    EXPECT_EQ(HeaderValues(server.Requests()[0], "User-Agent"), agents);
+    EXPECT_EQ(server.Requests()[0].HeaderValues("User-Agent"), agents);
 
     EXPECT_EQ(Integer(lines[14], "status"), 200);
     EXPECT_EQ(Integer(lines[14], "error"), 0);

@@ -3,8 +3,9 @@
 #include <wil/resource.h>
 #include <wrl/event.h>
 
-#include "loopback_server.h"
+#include "loopback_http_server.h"
 #include "standin_fixture.h"
+#include "utf8_conversion.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ TEST_F(NavigationTest, UserAgentGoesOutExactlyOnce)
     for (const UserAgentCase& c : kUserAgentCases) {
         SCOPED_TRACE(c.name);
         g_log = HandlerLog{};
-        LoopbackServer server([](const std::string&) { return HttpResponse(200, "<title>Pasar Raya</title>"); });
+        LoopbackHttpServer server([](const ReceivedRequest&) { return HttpResponse(200, "<title>Pasar Raya</title>"); });
         ASSERT_TRUE(server.Listening());
         RouteSiteTo(server.Port());
         const ComPtr<ICoreWebView2> view = CreateView();
@@ -68,12 +69,12 @@ TEST_F(NavigationTest, UserAgentGoesOutExactlyOnce)
         EXPECT_EQ(DocumentSource(view.Get()), kSite);
         ASSERT_TRUE(WaitForTitle(view.Get(), L"Pasar Raya"));
 
-        const std::vector<std::string> requests = server.Requests();
+        const std::vector<ReceivedRequest> requests = server.Requests();
         ASSERT_EQ(requests.size(), 1u);
-        EXPECT_TRUE(requests[0].starts_with("GET / HTTP/1.1\r\n")) << requests[0];
-        const std::string expected = c.expected != nullptr ? c.expected : ToUtf8(g_routeUserAgent);
-        EXPECT_EQ(HeaderValues(requests[0], "User-Agent"), std::vector<std::string>{expected}) << requests[0];
-        EXPECT_EQ(HeaderValues(requests[0], "Host"), std::vector<std::string>{"pasar.example"});
+        EXPECT_TRUE(requests[0].text.starts_with("GET / HTTP/1.1\r\n")) << requests[0].text;
+        const std::string expected = c.expected != nullptr ? c.expected : Utf8FromWide(g_routeUserAgent);
+        EXPECT_EQ(requests[0].HeaderValues("User-Agent"), std::vector<std::string>{expected}) << requests[0].text;
+        EXPECT_EQ(requests[0].HeaderValues("Host"), std::vector<std::string>{"pasar.example"});
 
         const bool routed = c.expected == nullptr;
         EXPECT_EQ(g_log.requestUris.size(), routed ? 1u : 0u);
@@ -90,7 +91,7 @@ TEST_F(NavigationTest, UserAgentGoesOutExactlyOnce)
 
 TEST_F(NavigationTest, HeaderCollectionEdits)
 {
-    LoopbackServer server([](const std::string&) { return HttpResponse(200, "<title>Edited</title>"); });
+    LoopbackHttpServer server([](const ReceivedRequest&) { return HttpResponse(200, "<title>Edited</title>"); });
     ASSERT_TRUE(server.Listening());
     RouteSiteTo(server.Port());
     const ComPtr<ICoreWebView2> view = CreateView();
@@ -123,12 +124,12 @@ TEST_F(NavigationTest, HeaderCollectionEdits)
     ASSERT_TRUE(WaitForTitle(view.Get(), L"Edited"));
 
     EXPECT_EQ(g_log.requestUris, std::vector<std::wstring>{L"GET agent missing"});
-    const std::vector<std::string> requests = server.Requests();
+    const std::vector<ReceivedRequest> requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(HeaderValues(requests[0], "X-Lumora"), std::vector<std::string>{"second"});
-    EXPECT_EQ(HeaderValues(requests[0], "Accept"), std::vector<std::string>{"text/html"});
-    EXPECT_TRUE(HeaderValues(requests[0], "X-Broken").empty());
-    EXPECT_TRUE(HeaderValues(requests[0], "X-Injected").empty());
+    EXPECT_EQ(requests[0].HeaderValues("X-Lumora"), std::vector<std::string>{"second"});
+    EXPECT_EQ(requests[0].HeaderValues("Accept"), std::vector<std::string>{"text/html"});
+    EXPECT_TRUE(requests[0].HeaderValues("X-Broken").empty());
+    EXPECT_TRUE(requests[0].HeaderValues("X-Injected").empty());
 }
 
 struct ResponseCase {
@@ -146,9 +147,9 @@ const ResponseCase kResponseCases[] = {
     {"page refresh", L"/refresh", L"Shop", L"https://pasar.example/shop/new"},
 };
 
-std::string SiteResponse(const std::string& request)
+std::string SiteResponse(const ReceivedRequest& request)
 {
-    const std::string target = RequestTarget(request);
+    const std::string target = request.Target();
     if (target == "/") {
         return HttpResponse(200, "<title>Home</title>");
     }
@@ -169,16 +170,16 @@ std::string SiteResponse(const std::string& request)
 
 TEST_F(NavigationTest, ResponsesBecomeTheDocument)
 {
-    LoopbackServer server(SiteResponse);
+    LoopbackHttpServer server(SiteResponse);
     ASSERT_TRUE(server.Listening());
     RouteSiteTo(server.Port());
     const ComPtr<ICoreWebView2> view = CreateView();
     ASSERT_TRUE(view);
     for (const ResponseCase& c : kResponseCases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(LoadHtml(view.Get(), L"<title>before " + ToWide(c.name) + L"</title>"));
+        ASSERT_TRUE(LoadHtml(view.Get(), L"<title>before " + WideFromUtf8(c.name) + L"</title>"));
         ASSERT_EQ(view->Navigate((std::wstring(L"https://pasar.example") + c.path).c_str()), S_OK);
-        ASSERT_TRUE(WaitForTitle(view.Get(), c.title)) << ToUtf8(DocumentTitle(view.Get()));
+        ASSERT_TRUE(WaitForTitle(view.Get(), c.title)) << Utf8FromWide(DocumentTitle(view.Get()));
         EXPECT_EQ(DocumentSource(view.Get()), c.source);
     }
 }
@@ -201,7 +202,7 @@ TEST_F(NavigationTest, InvalidAddressIsRefused)
     const ComPtr<ICoreWebView2> view = CreateView();
     ASSERT_TRUE(view);
     for (const wchar_t* address : {L"", L"pasar.example", L"ftp://pasar.example/", L"https://", L"http://:80/"}) {
-        SCOPED_TRACE(ToUtf8(address));
+        SCOPED_TRACE(Utf8FromWide(address));
         EXPECT_EQ(view->Navigate(address), E_INVALIDARG);
         EXPECT_EQ(DocumentSource(view.Get()), L"about:blank");
     }
@@ -210,8 +211,8 @@ TEST_F(NavigationTest, InvalidAddressIsRefused)
 
 TEST_F(NavigationTest, ResultOfAnOlderNavigationIsDropped)
 {
-    LoopbackServer server([](const std::string& request) {
-        if (RequestTarget(request) == "/slow") {
+    LoopbackHttpServer server([](const ReceivedRequest& request) {
+        if (request.Target() == "/slow") {
             Sleep(600);
             return HttpResponse(200, "<title>Slow</title>");
         }

@@ -60,9 +60,6 @@ ComPtr<T> Adopt(T* raw)
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 10000);
 void PumpFor(DWORD milliseconds);
 
-std::string ToUtf8(std::wstring_view text);
-std::wstring ToWide(std::string_view text);
-
 std::wstring DocumentTitle(ICoreWebView2* view);
 std::wstring DocumentSource(ICoreWebView2* view);
 

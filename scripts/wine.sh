@@ -51,12 +51,12 @@ stop_wineserver() {
 # idle windowed program that keeps Wine's desktop process alive (without one, Wine ends
 # the desktop when the last windowed process exits and every windowed test waits
 # seconds for a new one).
-start_wine_session() {
+start_wine_run() {
     local base=$1 keeper=${2:-}
     mkdir -p "$base"
     WINEPREFIX=$(mktemp -d "$base/wineprefix.XXXXXX")
     export WINEPREFIX
-    trap stop_wine_session EXIT
+    trap stop_wine_run EXIT
     start_xvfb
     echo "Wine prefix $WINEPREFIX, display $DISPLAY"
     start_wineserver
@@ -65,7 +65,7 @@ start_wine_session() {
     fi
 }
 
-stop_wine_session() {
+stop_wine_run() {
     if [[ -n "${WINEPREFIX:-}" && -d "$WINEPREFIX" ]]; then
         stop_wineserver
         rm -rf "$WINEPREFIX"

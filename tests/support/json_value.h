@@ -1,5 +1,6 @@
 // A strict reader for the journal's JSON lines: objects, arrays, strings (escapes
-// decoded to UTF-8), integers, booleans and null. Anything else fails the parse.
+// decoded to UTF-8), integers, booleans and null. Anything else fails the parse,
+// fractions, exponents and lone surrogates included.
 #pragma once
 
 #include <optional>
@@ -18,7 +19,7 @@ struct JsonValue {
     std::vector<JsonValue> items;
     std::vector<std::pair<std::string, JsonValue>> members;
 
-    // The member of an object, or null.
+    // The first member of an object with that name, or null.
     const JsonValue* Find(std::string_view name) const;
 };
 

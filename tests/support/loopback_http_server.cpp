@@ -1,8 +1,8 @@
-#include "loopback_server.h"
+#include "loopback_http_server.h"
 
 #include <ws2tcpip.h>
 
-#include <cctype>
+#include <algorithm>
 
 namespace {
 
@@ -32,7 +32,7 @@ void EnsureWinsock()
     static const WinsockUser winsock;
 }
 
-SOCKET BindLoopback(unsigned& port)
+SOCKET BindLoopback(std::uint16_t& port)
 {
     EnsureWinsock();
     SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -52,22 +52,78 @@ SOCKET BindLoopback(unsigned& port)
     return s;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size()) {
-        return false;
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+               return lower(x) == lower(y);
+           });
+}
+
+std::string_view TrimLeadingBlanks(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
     }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
+    return text;
+}
+
+// The request line and the header lines up to the first empty line; a line without a
+// colon is not a header.
+ReceivedRequest ParseRequest(std::string text)
+{
+    ReceivedRequest request;
+    std::string_view rest(text);
+    const std::size_t firstEnd = rest.find("\r\n");
+    request.requestLine = rest.substr(0, firstEnd);
+    rest.remove_prefix(firstEnd == std::string_view::npos ? rest.size() : firstEnd + 2);
+    while (!rest.empty()) {
+        const std::size_t end = rest.find("\r\n");
+        if (end == std::string_view::npos || end == 0) {
+            break;
+        }
+        const std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end + 2);
+        const std::size_t colon = line.find(':');
+        if (colon != std::string_view::npos) {
+            request.headers.emplace_back(std::string(line.substr(0, colon)),
+                                         std::string(TrimLeadingBlanks(line.substr(colon + 1))));
         }
     }
-    return true;
+    request.text = std::move(text);
+    return request;
+}
+
+std::string PageTitled(std::string_view titleUtf8)
+{
+    return "<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\"><title>" + std::string(titleUtf8)
+        + "</title></head><body><p>Loopback marketplace</p></body></html>\r\n";
 }
 
 } // namespace
 
-LoopbackServer::LoopbackServer(Responder responder) : m_responder(std::move(responder))
+std::string ReceivedRequest::Target() const
+{
+    const std::size_t start = requestLine.find(' ');
+    const std::size_t end = requestLine.find(' ', start + 1);
+    if (start == std::string::npos || end == std::string::npos) {
+        return {};
+    }
+    return requestLine.substr(start + 1, end - start - 1);
+}
+
+std::vector<std::string> ReceivedRequest::HeaderValues(std::string_view name) const
+{
+    std::vector<std::string> values;
+    for (const auto& [headerName, value] : headers) {
+        if (EqualsIgnoringAsciiCase(headerName, name)) {
+            values.push_back(value);
+        }
+    }
+    return values;
+}
+
+LoopbackHttpServer::LoopbackHttpServer(Responder responder) : m_responder(std::move(responder))
 {
     m_listener = BindLoopback(m_port);
     if (m_listener == INVALID_SOCKET) {
@@ -81,7 +137,12 @@ LoopbackServer::LoopbackServer(Responder responder) : m_responder(std::move(resp
     m_acceptor = std::thread([this] { Accept(); });
 }
 
-LoopbackServer::~LoopbackServer()
+LoopbackHttpServer::LoopbackHttpServer(std::string titleUtf8)
+    : LoopbackHttpServer([page = PageTitled(titleUtf8)](const ReceivedRequest&) { return HttpResponse(200, page); })
+{
+}
+
+LoopbackHttpServer::~LoopbackHttpServer()
 {
     m_stopping = true;
     if (m_acceptor.joinable()) {
@@ -95,19 +156,26 @@ LoopbackServer::~LoopbackServer()
     }
 }
 
-std::vector<std::string> LoopbackServer::Requests() const
+std::vector<ReceivedRequest> LoopbackHttpServer::Requests() const
 {
     const std::lock_guard lock(m_mutex);
     return m_requests;
 }
 
-void LoopbackServer::Accept()
+void LoopbackHttpServer::ClearRequests()
 {
+    const std::lock_guard lock(m_mutex);
+    m_requests.clear();
+}
+
+void LoopbackHttpServer::Accept()
+{
+    // Wakes up regularly so that the destructor's stop request is seen.
     while (!m_stopping) {
         fd_set readable;
         FD_ZERO(&readable);
         FD_SET(m_listener, &readable);
-        timeval wait{0, 50000};
+        timeval wait{0, 50'000};
         if (select(0, &readable, nullptr, nullptr, &wait) <= 0) {
             continue;
         }
@@ -120,19 +188,20 @@ void LoopbackServer::Accept()
     }
 }
 
-void LoopbackServer::Answer(SOCKET connection)
+void LoopbackHttpServer::Answer(SOCKET connection)
 {
-    const DWORD timeoutMs = 5000;
+    const DWORD timeoutMs = 10'000;
     setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeoutMs), sizeof timeoutMs);
-    std::string request;
+    std::string text;
     char buffer[4096];
-    while (request.find("\r\n\r\n") == std::string::npos) {
+    while (text.find("\r\n\r\n") == std::string::npos && text.size() < 65536) {
         const int received = recv(connection, buffer, sizeof buffer, 0);
         if (received <= 0) {
             break;
         }
-        request.append(buffer, static_cast<std::size_t>(received));
+        text.append(buffer, static_cast<std::size_t>(received));
     }
+    ReceivedRequest request = ParseRequest(std::move(text));
     {
         const std::lock_guard lock(m_mutex);
         m_requests.push_back(request);
@@ -160,43 +229,9 @@ std::string HttpResponse(int status, std::string_view body, std::string_view ext
     return response;
 }
 
-std::string RequestTarget(const std::string& request)
+std::uint16_t UnusedLoopbackPort()
 {
-    const std::size_t start = request.find(' ');
-    const std::size_t end = request.find(' ', start + 1);
-    if (start == std::string::npos || end == std::string::npos) {
-        return {};
-    }
-    return request.substr(start + 1, end - start - 1);
-}
-
-std::vector<std::string> HeaderValues(const std::string& request, std::string_view name)
-{
-    std::vector<std::string> values;
-    std::size_t line = request.find("\r\n");
-    while (line != std::string::npos) {
-        line += 2;
-        const std::size_t end = request.find("\r\n", line);
-        if (end == std::string::npos || end == line) {
-            break;
-        }
-        const std::string_view text(request.data() + line, end - line);
-        const std::size_t colon = text.find(':');
-        if (colon != std::string_view::npos && EqualsIgnoringCase(text.substr(0, colon), name)) {
-            std::string_view value = text.substr(colon + 1);
-            while (!value.empty() && value.front() == ' ') {
-                value.remove_prefix(1);
-            }
-            values.emplace_back(value);
-        }
-        line = end;
-    }
-    return values;
-}
-
-unsigned UnusedLoopbackPort()
-{
-    unsigned port = 0;
+    std::uint16_t port = 0;
     const SOCKET s = BindLoopback(port);
     if (s != INVALID_SOCKET) {
         closesocket(s);

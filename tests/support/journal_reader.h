@@ -2,26 +2,14 @@
 // event with its time and fields.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-struct JsonValue {
-    enum class Kind { Null, Bool, Number, String, Array, Object };
-    Kind kind = Kind::Null;
-    bool boolean = false;
-    double number = 0;
-    std::int64_t integer = 0; // exact value of an integral number
-    std::string text;         // UTF-8
-    std::vector<JsonValue> items;
-    std::map<std::string, JsonValue, std::less<>> members;
-};
-
-// The whole text as one JSON value, or nothing when it is not exactly one.
-std::optional<JsonValue> ParseJson(std::string_view text);
+#include "json_value.h"
 
 struct JournalEvent {
     std::string name;
@@ -37,22 +25,26 @@ struct JournalEvent {
 };
 
 struct Journal {
+    bool opened = false;
+    // The writer had not finished its last line; that line is left out.
+    bool lastLineUnfinished = false;
     std::vector<JournalEvent> events;
+    // Lines that are not an object with a string "event" and an integer "t_us", empty ones included.
     std::vector<std::string> malformedLines;
 
     // Index of the first event with that name at or after `from`, or nothing.
-    std::optional<size_t> Find(std::string_view name, size_t from = 0) const;
+    std::optional<std::size_t> Find(std::string_view name, std::size_t from = 0) const;
     template <typename Predicate>
-    std::optional<size_t> FindIf(Predicate&& matches) const
+    std::optional<std::size_t> FindIf(Predicate&& matches) const
     {
-        for (size_t i = 0; i < events.size(); ++i) {
+        for (std::size_t i = 0; i < events.size(); ++i) {
             if (matches(events[i])) {
                 return i;
             }
         }
         return std::nullopt;
     }
-    size_t Count(std::string_view name) const;
+    std::size_t Count(std::string_view name) const;
 };
 
 Journal ReadJournal(const std::wstring& path);

@@ -1,5 +1,7 @@
 #include "json_value.h"
 
+#include <limits>
+
 namespace {
 
 class Parser {
@@ -9,7 +11,7 @@ public:
     std::optional<JsonValue> Document()
     {
         JsonValue value;
-        if (!Value(value)) {
+        if (!Value(value, 0)) {
             return std::nullopt;
         }
         SkipBlanks();
@@ -20,6 +22,9 @@ public:
     }
 
 private:
+    // Deeper nesting than any journal line has; it bounds the recursion.
+    static constexpr int kMaxDepth = 32;
+
     void SkipBlanks()
     {
         while (m_position < m_text.size()
@@ -48,18 +53,21 @@ private:
         return true;
     }
 
-    bool Value(JsonValue& value)
+    bool Value(JsonValue& value, int depth)
     {
+        if (depth > kMaxDepth) {
+            return false;
+        }
         SkipBlanks();
         if (m_position >= m_text.size()) {
             return false;
         }
         const char c = m_text[m_position];
         if (c == '{') {
-            return Object(value);
+            return Object(value, depth);
         }
         if (c == '[') {
-            return Array(value);
+            return Array(value, depth);
         }
         if (c == '"') {
             value.kind = JsonValue::Kind::String;
@@ -80,7 +88,7 @@ private:
         return false;
     }
 
-    bool Object(JsonValue& value)
+    bool Object(JsonValue& value, int depth)
     {
         value.kind = JsonValue::Kind::Object;
         ++m_position;
@@ -91,7 +99,7 @@ private:
             SkipBlanks();
             std::pair<std::string, JsonValue> member;
             if (m_position >= m_text.size() || m_text[m_position] != '"' || !String(member.first) || !Take(':')
-                || !Value(member.second)) {
+                || !Value(member.second, depth + 1)) {
                 return false;
             }
             value.members.push_back(std::move(member));
@@ -99,7 +107,7 @@ private:
         return Take('}');
     }
 
-    bool Array(JsonValue& value)
+    bool Array(JsonValue& value, int depth)
     {
         value.kind = JsonValue::Kind::Array;
         ++m_position;
@@ -108,7 +116,7 @@ private:
         }
         do {
             JsonValue item;
-            if (!Value(item)) {
+            if (!Value(item, depth + 1)) {
                 return false;
             }
             value.items.push_back(std::move(item));
@@ -116,6 +124,7 @@ private:
         return Take(']');
     }
 
+    // Integers only, as the journal writes them; a value out of range fails.
     bool Integer(JsonValue& value)
     {
         value.kind = JsonValue::Kind::Integer;
@@ -123,18 +132,28 @@ private:
         if (negative) {
             ++m_position;
         }
+        // Accumulated negatively, so that the most negative value fits too.
+        constexpr long long lowest = std::numeric_limits<long long>::min();
+        long long magnitude = 0;
+        bool inRange = true;
         const std::size_t start = m_position;
         while (m_position < m_text.size() && m_text[m_position] >= '0' && m_text[m_position] <= '9') {
-            value.integer = value.integer * 10 + (m_text[m_position] - '0');
+            const int digit = m_text[m_position] - '0';
+            if (magnitude < (lowest + digit) / 10) {
+                inRange = false;
+            } else {
+                magnitude = magnitude * 10 - digit;
+            }
             ++m_position;
         }
-        if (negative) {
-            value.integer = -value.integer;
+        if (!negative && magnitude == lowest) {
+            inRange = false;
         }
+        value.integer = negative ? magnitude : -magnitude;
         const bool leadingZero = m_position - start > 1 && m_text[start] == '0';
         const bool fraction = m_position < m_text.size()
             && (m_text[m_position] == '.' || m_text[m_position] == 'e' || m_text[m_position] == 'E');
-        return m_position > start && !leadingZero && !fraction;
+        return m_position > start && inRange && !leadingZero && !fraction;
     }
 
     bool Hex4(unsigned& code)

@@ -1,0 +1,131 @@
+#include "journal_reader.h"
+
+#include <windows.h>
+
+#include <charconv>
+
+#include "unique_handle.h"
+
+namespace {
+
+std::optional<JournalEvent> EventFromLine(std::string_view line)
+{
+    std::optional<JsonValue> value = ParseJson(line);
+    if (!value || value->kind != JsonValue::Kind::Object) {
+        return std::nullopt;
+    }
+    const JsonValue* name = value->Find("event");
+    const JsonValue* time = value->Find("t_us");
+    if (name == nullptr || name->kind != JsonValue::Kind::String || time == nullptr
+        || time->kind != JsonValue::Kind::Integer) {
+        return std::nullopt;
+    }
+    JournalEvent event;
+    event.name = name->text;
+    event.tUs = time->integer;
+    event.fields = std::move(*value);
+    return event;
+}
+
+} // namespace
+
+const JsonValue* JournalEvent::Field(std::string_view key) const
+{
+    return fields.Find(key);
+}
+
+std::string JournalEvent::Text(std::string_view key) const
+{
+    const JsonValue* value = Field(key);
+    return value && value->kind == JsonValue::Kind::String ? value->text : std::string();
+}
+
+std::optional<std::int64_t> JournalEvent::Integer(std::string_view key) const
+{
+    const JsonValue* value = Field(key);
+    if (!value || value->kind != JsonValue::Kind::Integer) {
+        return std::nullopt;
+    }
+    return value->integer;
+}
+
+std::optional<bool> JournalEvent::Bool(std::string_view key) const
+{
+    const JsonValue* value = Field(key);
+    if (!value || value->kind != JsonValue::Kind::Boolean) {
+        return std::nullopt;
+    }
+    return value->boolean;
+}
+
+std::optional<std::uint32_t> JournalEvent::Hresult() const
+{
+    const std::string text = Text("hr");
+    if (text.size() < 3 || text.compare(0, 2, "0x") != 0) {
+        return std::nullopt;
+    }
+    std::uint32_t value = 0;
+    const auto [last, error] = std::from_chars(text.data() + 2, text.data() + text.size(), value, 16);
+    if (error != std::errc{} || last != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<std::size_t> Journal::Find(std::string_view name, std::size_t from) const
+{
+    for (std::size_t i = from; i < events.size(); ++i) {
+        if (events[i].name == name) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+std::size_t Journal::Count(std::string_view name) const
+{
+    std::size_t count = 0;
+    for (const JournalEvent& event : events) {
+        count += event.name == name ? 1 : 0;
+    }
+    return count;
+}
+
+Journal ReadJournal(const std::wstring& path)
+{
+    Journal journal;
+    // The writer may still hold the file open: share everything.
+    const UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+        nullptr));
+    if (!file) {
+        return journal;
+    }
+    journal.opened = true;
+    std::string content;
+    char buffer[16384];
+    DWORD read = 0;
+    while (ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read > 0) {
+        content.append(buffer, read);
+    }
+    std::size_t start = 0;
+    while (start < content.size()) {
+        const std::size_t end = content.find('\n', start);
+        if (end == std::string::npos) {
+            journal.lastLineUnfinished = true;
+            break;
+        }
+        std::string_view line(content.data() + start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        std::optional<JournalEvent> event = EventFromLine(line);
+        if (!event) {
+            journal.malformedLines.emplace_back(line);
+            continue;
+        }
+        journal.events.push_back(std::move(*event));
+    }
+    return journal;
+}
