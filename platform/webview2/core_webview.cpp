@@ -95,15 +95,11 @@ HRESULT CoreWebView::get_Settings(ICoreWebView2Settings** settings)
         return E_POINTER;
     }
     *settings = nullptr;
-    const HRESULT hr = m_runtime->config.faults.settings ? E_FAIL : S_OK;
-    const HRESULT recorded = ComBoundary([&] {
+    return ComBoundary([&] {
+        const HRESULT hr = m_runtime->config.faults.settings ? E_FAIL : S_OK;
         m_runtime->Record(JournalLine("view.getSettings").Status("hr", hr));
-        return S_OK;
+        return FAILED(hr) ? hr : HandOut<ICoreWebView2Settings>(m_settings.Get(), settings);
     });
-    if (FAILED(hr) || FAILED(recorded)) {
-        return FAILED(hr) ? hr : recorded;
-    }
-    return HandOut<ICoreWebView2Settings>(m_settings.Get(), settings);
 }
 
 HRESULT CoreWebView::get_Source(LPWSTR* uri)

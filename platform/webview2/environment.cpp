@@ -98,8 +98,9 @@ STDAPI CreateCoreWebView2EnvironmentWithOptions(PCWSTR browserExecutableFolder,
         } else {
             environment = MakeComObject<Environment>(runtime);
         }
-        const auto queue = runtime.get();
-        queue->tasks->Post([runtime = std::move(runtime), environment = std::move(environment), hr,
+        // The lambda takes the runtime over, so the queue is named before the call.
+        TaskQueue& tasks = *runtime->tasks;
+        tasks.Post([runtime = std::move(runtime), environment = std::move(environment), hr,
                                handler = ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
                                    environmentCreatedHandler)] {
             runtime->Record(JournalLine("environment.completed").Status("hr", hr));

@@ -94,6 +94,24 @@ std::size_t DecodeReference(std::wstring_view text, std::wstring& out)
     return 0;
 }
 
+// Decodes named (amp, lt, gt, quot, apos, nbsp) and numeric character references;
+// anything else is kept as written.
+std::wstring DecodeCharacterReferences(std::wstring_view text)
+{
+    std::wstring result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == L'&') {
+            if (const std::size_t used = DecodeReference(text.substr(i), result); used != 0) {
+                i += used;
+                continue;
+            }
+        }
+        result += text[i++];
+    }
+    return result;
+}
+
 std::wstring CollapseAsciiWhitespace(std::wstring_view text)
 {
     std::wstring result;
@@ -262,22 +280,6 @@ std::optional<MetaRefresh> ParseRefreshContent(std::wstring_view content)
 }
 
 } // namespace
-
-std::wstring DecodeCharacterReferences(std::wstring_view text)
-{
-    std::wstring result;
-    result.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        if (text[i] == L'&') {
-            if (const std::size_t used = DecodeReference(text.substr(i), result); used != 0) {
-                i += used;
-                continue;
-            }
-        }
-        result += text[i++];
-    }
-    return result;
-}
 
 std::wstring EscapeHtmlText(std::wstring_view text)
 {

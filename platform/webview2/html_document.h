@@ -20,10 +20,6 @@ struct MetaRefresh {
 // The first <meta http-equiv="refresh"> whose content parses.
 std::optional<MetaRefresh> FindMetaRefresh(std::wstring_view html);
 
-// Decodes named (amp, lt, gt, quot, apos, nbsp) and numeric character references;
-// anything else is kept as written.
-std::wstring DecodeCharacterReferences(std::wstring_view text);
-
 // Escapes text for an HTML element or a quoted attribute value.
 std::wstring EscapeHtmlText(std::wstring_view text);
 

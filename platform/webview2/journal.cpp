@@ -43,8 +43,7 @@ long long ProcessAgeMicroseconds() noexcept
     return (ticks(now) - ticks(creation)) / 10;
 }
 
-} // namespace
-
+// Microseconds of the performance counter: monotonic and shared by all processes.
 long long JournalClockMicroseconds() noexcept
 {
     static const long long frequency = [] {
@@ -59,6 +58,7 @@ long long JournalClockMicroseconds() noexcept
         + counter.QuadPart % frequency * 1000000 / frequency;
 }
 
+// Appends the UTF-8 JSON string literal of a UTF-16 text (quotes included).
 void AppendJsonString(std::string& out, std::wstring_view text)
 {
     out += '"';
@@ -91,6 +91,8 @@ void AppendJsonString(std::string& out, std::wstring_view text)
     }
     out += '"';
 }
+
+} // namespace
 
 JournalLine::JournalLine(std::string_view event)
 {

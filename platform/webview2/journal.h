@@ -13,12 +13,6 @@
 
 namespace webview_standin {
 
-// Microseconds of the performance counter: monotonic and shared by all processes.
-long long JournalClockMicroseconds() noexcept;
-
-// Appends the UTF-8 JSON string literal of a UTF-16 text (quotes included).
-void AppendJsonString(std::string& out, std::wstring_view text);
-
 // One line under construction: {"t_us":...,"event":"...", then the fields in order.
 class JournalLine {
 public:

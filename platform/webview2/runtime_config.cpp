@@ -2,7 +2,11 @@
 
 #include <windows.h>
 
+#include <optional>
+#include <utility>
+
 #include "ascii_text.h"
+#include "url.h"
 
 namespace webview_standin {
 
@@ -25,48 +29,29 @@ std::wstring ReadEnvironmentVariable(const wchar_t* name)
     }
 }
 
-bool ParsePort(std::wstring_view text, unsigned& port)
-{
-    if (text.empty() || text.size() > 5) {
-        return false;
-    }
-    unsigned value = 0;
-    for (wchar_t c : text) {
-        if (c < L'0' || c > L'9') {
-            return false;
-        }
-        value = value * 10 + static_cast<unsigned>(c - L'0');
-    }
-    if (value == 0 || value > 65535) {
-        return false;
-    }
-    port = value;
-    return true;
-}
-
-} // namespace
-
+// "environment,no-view": unknown names are ignored.
 Faults ParseFaults(std::wstring_view list)
 {
+    static constexpr std::pair<std::wstring_view, bool Faults::*> kNames[] = {
+        {L"environment", &Faults::environment},
+        {L"controller", &Faults::controller},
+        {L"no-view", &Faults::noView},
+        {L"settings", &Faults::settings},
+        {L"no-settings2", &Faults::noSettings2},
+        {L"reject-user-agent", &Faults::rejectUserAgent},
+    };
     Faults faults;
     for (std::wstring_view name : SplitList(list, L',')) {
-        if (EqualsIgnoringAsciiCase(name, L"environment")) {
-            faults.environment = true;
-        } else if (EqualsIgnoringAsciiCase(name, L"controller")) {
-            faults.controller = true;
-        } else if (EqualsIgnoringAsciiCase(name, L"no-view")) {
-            faults.noView = true;
-        } else if (EqualsIgnoringAsciiCase(name, L"settings")) {
-            faults.settings = true;
-        } else if (EqualsIgnoringAsciiCase(name, L"no-settings2")) {
-            faults.noSettings2 = true;
-        } else if (EqualsIgnoringAsciiCase(name, L"reject-user-agent")) {
-            faults.rejectUserAgent = true;
+        for (const auto& [text, flag] : kNames) {
+            if (EqualsIgnoringAsciiCase(name, text)) {
+                faults.*flag = true;
+            }
         }
     }
     return faults;
 }
 
+// "pasar.example=127.0.0.1:8123,...": malformed entries are ignored.
 std::vector<HostRedirect> ParseHostRedirects(std::wstring_view list)
 {
     std::vector<HostRedirect> redirects;
@@ -78,17 +63,19 @@ std::vector<HostRedirect> ParseHostRedirects(std::wstring_view list)
         const std::wstring_view host = TrimAsciiWhitespace(entry.substr(0, equals));
         const std::wstring_view target = TrimAsciiWhitespace(entry.substr(equals + 1));
         const std::size_t colon = target.rfind(L':');
-        HostRedirect redirect;
-        if (host.empty() || colon == std::wstring_view::npos || colon == 0
-            || !ParsePort(target.substr(colon + 1), redirect.port)) {
+        if (host.empty() || colon == std::wstring_view::npos || colon == 0) {
             continue;
         }
-        redirect.host = ToAsciiLower(host);
-        redirect.address = std::wstring(target.substr(0, colon));
-        redirects.push_back(std::move(redirect));
+        const std::optional<unsigned> port = ParsePort(target.substr(colon + 1));
+        if (!port) {
+            continue;
+        }
+        redirects.push_back(HostRedirect{ToAsciiLower(host), std::wstring(target.substr(0, colon)), *port});
     }
     return redirects;
 }
+
+} // namespace
 
 const HostRedirect* FindHostRedirect(const RuntimeConfig& config, std::wstring_view host)
 {

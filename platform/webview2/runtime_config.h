@@ -9,7 +9,7 @@
 namespace webview_standin {
 
 struct Faults {
-    bool environment = false;     // no runtime installed: the environment never arrives
+    bool environment = false;     // no runtime installed: the environment handler gets an error
     bool controller = false;      // the controller cannot be created
     bool noView = false;          // the controller yields no view
     bool settings = false;        // the view yields no settings object
@@ -29,12 +29,6 @@ struct RuntimeConfig {
     std::vector<HostRedirect> hosts;
     std::wstring journalPath; // empty: no journal
 };
-
-// "environment,no-view": unknown names are ignored.
-Faults ParseFaults(std::wstring_view list);
-
-// "pasar.example=127.0.0.1:8123,...": malformed entries are ignored.
-std::vector<HostRedirect> ParseHostRedirects(std::wstring_view list);
 
 // The redirect for a host (compared case-insensitively), or null.
 const HostRedirect* FindHostRedirect(const RuntimeConfig& config, std::wstring_view host);

@@ -103,6 +103,7 @@ std::unique_ptr<TaskQueue> TaskQueue::Create()
 
 TaskQueue::~TaskQueue()
 {
+    // Destroyed here, outside the inbox's lock: releasing a task's captures may post.
     const std::deque<Task> unrun = m_inbox->Close();
     SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
     if (GetWindowThreadProcessId(m_window, nullptr) == GetCurrentThreadId()) {

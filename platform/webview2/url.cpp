@@ -36,6 +36,27 @@ std::wstring Origin(const HttpUrl& url)
 
 } // namespace
 
+std::optional<unsigned> ParsePort(std::wstring_view digits) noexcept
+{
+    if (digits.empty()) {
+        return std::nullopt;
+    }
+    unsigned value = 0;
+    for (wchar_t c : digits) {
+        if (c < L'0' || c > L'9') {
+            return std::nullopt;
+        }
+        value = value * 10 + static_cast<unsigned>(c - L'0');
+        if (value > 65535) {
+            return std::nullopt;
+        }
+    }
+    if (value == 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 std::optional<HttpUrl> ParseHttpUrl(std::wstring_view text)
 {
     text = TrimAsciiWhitespace(text);
@@ -65,17 +86,11 @@ std::optional<HttpUrl> ParseHttpUrl(std::wstring_view text)
         const std::wstring_view port = authority.substr(colon + 1);
         authority = authority.substr(0, colon);
         if (!port.empty()) {
-            unsigned value = 0;
-            for (wchar_t c : port) {
-                if (c < L'0' || c > L'9' || value > 65535) {
-                    return std::nullopt;
-                }
-                value = value * 10 + static_cast<unsigned>(c - L'0');
-            }
-            if (value == 0 || value > 65535) {
+            const std::optional<unsigned> value = ParsePort(port);
+            if (!value) {
                 return std::nullopt;
             }
-            url.port = value;
+            url.port = *value;
         }
     }
     if (authority.empty()) {

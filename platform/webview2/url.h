@@ -14,6 +14,9 @@ struct HttpUrl {
     std::wstring path;    // path and query, starting with '/'; no fragment
 };
 
+// A TCP port written in decimal digits, 1 to 65535; null for anything else.
+std::optional<unsigned> ParsePort(std::wstring_view digits) noexcept;
+
 // Null for anything but an absolute http or https address with a host.
 std::optional<HttpUrl> ParseHttpUrl(std::wstring_view text);
 

@@ -2,8 +2,6 @@
 // navigates nowhere, still saves its placement and exits with 0.
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "placement_registry.h"
 #include "shell_fixture.h"
 
@@ -35,13 +33,14 @@ TEST_P(BringUpFaultTest, StaysAtTheInitialCaptionNavigatesNowhereAndClosesCleanl
     ASSERT_TRUE(Start(fault.faults));
     ASSERT_TRUE(WaitForJournalEvent(fault.lastRuntimeEvent));
 
-    // Whatever the shell might still do comes from its loop right after the completion:
-    // keep looking for a while.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-    while (std::chrono::steady_clock::now() < until) {
-        ASSERT_EQ(WindowCaption(window_), kInitialCaption);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    // The shell reacts to the completion inside its handler, which runs from the shell's
+    // loop: a message sent to the window returns only once that handler has returned.
+    DWORD_PTR ignored = 0;
+    ASSERT_NE(SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL,
+                                  static_cast<UINT>(kExitTimeout.count()), &ignored),
+              0)
+        << "the shell's loop does not answer";
+    EXPECT_EQ(WindowCaption(window_), kInitialCaption);
     ASSERT_TRUE(CloseAndExpectExitCodeZero());
     const std::optional<RECT> stored = StoredPlacement();
     ASSERT_TRUE(stored) << "closing saved no placement";

@@ -1,7 +1,5 @@
 // The journal: every line is a JSON object with a monotonic time stamp, and a bring-up
 // with one page load leaves its calls and requests in order, with their fields.
-#include <wil/resource.h>
-
 #include "journal_reader.h"
 #include "loopback_http_server.h"
 #include "standin_fixture.h"
@@ -14,63 +12,43 @@ protected:
     void SetUp() override
     {
         StandInTest::SetUp();
-        wchar_t directory[MAX_PATH] = {};
-        GetTempPathW(MAX_PATH, directory);
-        m_path = std::wstring(directory) + L"lumora-standin-journal-" + std::to_wstring(GetCurrentProcessId()) + L"-"
-            + std::to_wstring(GetTickCount64()) + L".jsonl";
-        DeleteFileW(m_path.c_str());
-        SetVariable(L"WEBVIEW_STANDIN_JOURNAL", m_path);
+        m_path = UseNewJournal();
     }
 
-    void TearDown() override
+    // The events written; a line that is not one JSON object with its event and time
+    // fails the test.
+    std::vector<JournalEvent> ReadEvents() const
     {
-        DeleteFileW(m_path.c_str());
-        StandInTest::TearDown();
-    }
-
-    // Each line parsed; a line that is not one JSON object with its event and time fails the test.
-    std::vector<JsonValue> ReadLines() const
-    {
-        std::vector<JsonValue> lines;
         Journal journal = ReadJournal(m_path);
         if (!journal.opened) {
             ADD_FAILURE() << "no journal file";
-            return lines;
+            return {};
         }
         EXPECT_FALSE(journal.lastLineUnfinished) << "last line unfinished";
         for (const std::string& line : journal.malformedLines) {
             ADD_FAILURE() << "not a JSON object: " << line;
         }
-        for (JournalEvent& event : journal.events) {
-            lines.push_back(std::move(event.fields));
-        }
-        return lines;
+        return std::move(journal.events);
     }
 
     std::wstring m_path;
 };
 
-std::string Text(const JsonValue& line, std::string_view name)
+std::vector<JournalEvent> Events(const std::vector<JournalEvent>& events, std::string_view name)
 {
-    const JsonValue* value = line.Find(name);
-    return value != nullptr && value->kind == JsonValue::Kind::String ? value->text : "<missing " + std::string(name) + ">";
-}
-
-long long Integer(const JsonValue& line, std::string_view name)
-{
-    const JsonValue* value = line.Find(name);
-    return value != nullptr && value->kind == JsonValue::Kind::Integer ? value->integer : -1;
-}
-
-std::vector<JsonValue> Events(const std::vector<JsonValue>& lines, std::string_view event)
-{
-    std::vector<JsonValue> found;
-    for (const JsonValue& line : lines) {
-        if (Text(line, "event") == event) {
-            found.push_back(line);
+    std::vector<JournalEvent> found;
+    for (const JournalEvent& event : events) {
+        if (event.name == name) {
+            found.push_back(event);
         }
     }
     return found;
+}
+
+bool IsNull(const JournalEvent& event, std::string_view key)
+{
+    const JsonValue* value = event.Field(key);
+    return value != nullptr && value->kind == JsonValue::Kind::Null;
 }
 
 TEST_F(JournalTest, BringUpAndLoadAreRecordedInOrder)
@@ -97,15 +75,14 @@ TEST_F(JournalTest, BringUpAndLoadAreRecordedInOrder)
     EXPECT_EQ(view->remove_WebResourceRequested(route), S_OK);
     EXPECT_EQ(view->remove_WebResourceRequested(route), S_OK);
 
-    const std::vector<JsonValue> lines = ReadLines();
+    const std::vector<JournalEvent> lines = ReadEvents();
     ASSERT_FALSE(lines.empty());
     std::vector<std::string> events;
-    long long previous = -1;
-    for (const JsonValue& line : lines) {
-        events.push_back(Text(line, "event"));
-        const long long time = Integer(line, "t_us");
-        EXPECT_GE(time, previous) << events.back();
-        previous = time;
+    std::int64_t previous = -1;
+    for (const JournalEvent& line : lines) {
+        events.push_back(line.name);
+        EXPECT_GE(line.tUs, previous) << line.name;
+        previous = line.tUs;
     }
     const std::vector<std::string> expected = {
         "journal.open",
@@ -129,31 +106,31 @@ TEST_F(JournalTest, BringUpAndLoadAreRecordedInOrder)
     };
     ASSERT_EQ(events, expected);
 
-    EXPECT_EQ(Integer(lines[0], "pid"), static_cast<long long>(GetCurrentProcessId()));
-    EXPECT_GT(Integer(lines[0], "process_age_us"), 0);
-    EXPECT_EQ(lines[1].Find("browserExecutableFolder")->kind, JsonValue::Kind::Null);
-    EXPECT_EQ(lines[1].Find("userDataFolder")->kind, JsonValue::Kind::Null);
-    EXPECT_FALSE(lines[1].Find("options")->boolean);
-    EXPECT_EQ(Text(lines[2], "hr"), "0x00000000");
-    EXPECT_EQ(Integer(lines[3], "parent"), static_cast<long long>(reinterpret_cast<UINT_PTR>(Parent())));
+    EXPECT_EQ(lines[0].Integer("pid"), static_cast<std::int64_t>(GetCurrentProcessId()));
+    EXPECT_GT(lines[0].Integer("process_age_us").value_or(-1), 0);
+    EXPECT_TRUE(IsNull(lines[1], "browserExecutableFolder"));
+    EXPECT_TRUE(IsNull(lines[1], "userDataFolder"));
+    EXPECT_EQ(lines[1].Bool("options"), false);
+    EXPECT_EQ(lines[2].Text("hr"), "0x00000000");
+    EXPECT_EQ(lines[3].Integer("parent"), static_cast<long long>(reinterpret_cast<UINT_PTR>(Parent())));
     RECT client{};
     GetClientRect(Parent(), &client);
-    EXPECT_EQ(Integer(lines[5], "right"), client.right);
-    EXPECT_EQ(Integer(lines[5], "bottom"), client.bottom);
-    EXPECT_EQ(Text(lines[6], "kind"), "DocumentTitleChanged");
-    EXPECT_EQ(Text(lines[8], "value"), "Lumora/Journal");
-    EXPECT_EQ(Text(lines[8], "hr"), "0x00000000");
-    EXPECT_EQ(Text(lines[9], "uri"), "*");
-    EXPECT_EQ(Integer(lines[9], "context"), 0);
-    EXPECT_EQ(Text(lines[10], "kind"), "WebResourceRequested");
-    EXPECT_EQ(Integer(lines[10], "token"), route.value);
-    EXPECT_GT(Integer(lines[11], "length"), 0);
-    EXPECT_EQ(Text(lines[12], "title"), "q\"b\\s\x01 caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80");
+    EXPECT_EQ(lines[5].Integer("right"), client.right);
+    EXPECT_EQ(lines[5].Integer("bottom"), client.bottom);
+    EXPECT_EQ(lines[6].Text("kind"), "DocumentTitleChanged");
+    EXPECT_EQ(lines[8].Text("value"), "Lumora/Journal");
+    EXPECT_EQ(lines[8].Text("hr"), "0x00000000");
+    EXPECT_EQ(lines[9].Text("uri"), "*");
+    EXPECT_EQ(lines[9].Integer("context"), 0);
+    EXPECT_EQ(lines[10].Text("kind"), "WebResourceRequested");
+    EXPECT_EQ(lines[10].Integer("token"), route.value);
+    EXPECT_GT(lines[11].Integer("length").value_or(0), 0);
+    EXPECT_EQ(lines[12].Text("title"), "q\"b\\s\x01 caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80");
 
-    const JsonValue& sent = lines[13];
-    EXPECT_EQ(Text(sent, "url"), "https://pasar.example/");
-    EXPECT_EQ(Text(sent, "target"), "http://127.0.0.1:" + std::to_string(server.Port()) + "/");
-    const JsonValue* headers = sent.Find("headers");
+    const JournalEvent& sent = lines[13];
+    EXPECT_EQ(sent.Text("url"), "https://pasar.example/");
+    EXPECT_EQ(sent.Text("target"), "http://127.0.0.1:" + std::to_string(server.Port()) + "/");
+    const JsonValue* headers = sent.Field("headers");
     ASSERT_NE(headers, nullptr);
     ASSERT_EQ(headers->kind, JsonValue::Kind::Array);
     std::vector<std::string> agents;
@@ -171,12 +148,12 @@ TEST_F(JournalTest, BringUpAndLoadAreRecordedInOrder)
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(server.Requests()[0].HeaderValues("User-Agent"), agents);
 
-    EXPECT_EQ(Integer(lines[14], "status"), 200);
-    EXPECT_EQ(Integer(lines[14], "error"), 0);
-    EXPECT_EQ(Text(lines[15], "title"), "Pasar Raya");
-    EXPECT_EQ(lines[16].Find("known")->boolean, true);
-    EXPECT_EQ(lines[17].Find("known")->boolean, false);
-    EXPECT_EQ(Integer(lines[17], "token"), route.value);
+    EXPECT_EQ(lines[14].Integer("status"), 200);
+    EXPECT_EQ(lines[14].Integer("error"), 0);
+    EXPECT_EQ(lines[15].Text("title"), "Pasar Raya");
+    EXPECT_EQ(lines[16].Bool("known"), true);
+    EXPECT_EQ(lines[17].Bool("known"), false);
+    EXPECT_EQ(lines[17].Integer("token"), route.value);
 }
 
 TEST_F(JournalTest, RefusedRequestRecordsItsError)
@@ -194,20 +171,20 @@ TEST_F(JournalTest, RefusedRequestRecordsItsError)
     ASSERT_EQ(view->Navigate(L"https://pasar.example/"), S_OK);
     ASSERT_TRUE(WaitForTitle(view.Get(), L"Cannot reach pasar.example"));
 
-    const std::vector<JsonValue> lines = ReadLines();
-    const std::vector<JsonValue> userAgents = Events(lines, "settings.userAgent");
+    const std::vector<JournalEvent> lines = ReadEvents();
+    const std::vector<JournalEvent> userAgents = Events(lines, "settings.userAgent");
     ASSERT_EQ(userAgents.size(), 1u);
-    EXPECT_EQ(Text(userAgents[0], "hr"), "0x80070005");
-    const std::vector<JsonValue> navigations = Events(lines, "view.navigate");
+    EXPECT_EQ(userAgents[0].Text("hr"), "0x80070005");
+    const std::vector<JournalEvent> navigations = Events(lines, "view.navigate");
     ASSERT_EQ(navigations.size(), 1u);
-    EXPECT_EQ(Text(navigations[0], "uri"), "https://pasar.example/");
-    const std::vector<JsonValue> completed = Events(lines, "request.completed");
+    EXPECT_EQ(navigations[0].Text("uri"), "https://pasar.example/");
+    const std::vector<JournalEvent> completed = Events(lines, "request.completed");
     ASSERT_EQ(completed.size(), 1u);
-    EXPECT_EQ(Integer(completed[0], "status"), 0);
-    EXPECT_NE(Integer(completed[0], "error"), 0);
-    const std::vector<JsonValue> titles = Events(lines, "view.titleChanged");
+    EXPECT_EQ(completed[0].Integer("status"), 0);
+    EXPECT_NE(completed[0].Integer("error").value_or(0), 0);
+    const std::vector<JournalEvent> titles = Events(lines, "view.titleChanged");
     ASSERT_EQ(titles.size(), 1u);
-    EXPECT_EQ(Text(titles[0], "title"), "Cannot reach pasar.example");
+    EXPECT_EQ(titles[0].Text("title"), "Cannot reach pasar.example");
 }
 
 } // namespace

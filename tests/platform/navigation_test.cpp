@@ -3,8 +3,10 @@
 #include <wil/resource.h>
 #include <wrl/event.h>
 
+#include "journal_reader.h"
 #include "loopback_http_server.h"
 #include "standin_fixture.h"
+#include "unique_handle.h"
 #include "utf8_conversion.h"
 
 namespace {
@@ -211,15 +213,19 @@ TEST_F(NavigationTest, InvalidAddressIsRefused)
 
 TEST_F(NavigationTest, ResultOfAnOlderNavigationIsDropped)
 {
-    LoopbackHttpServer server([](const ReceivedRequest& request) {
+    // The slow answer is held back until the newer navigation has loaded.
+    const UniqueHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(release);
+    LoopbackHttpServer server([event = release.get()](const ReceivedRequest& request) {
         if (request.Target() == "/slow") {
-            Sleep(600);
+            WaitForSingleObject(event, 10000);
             return HttpResponse(200, "<title>Slow</title>");
         }
         return HttpResponse(200, "<title>Fast</title>");
     });
     ASSERT_TRUE(server.Listening());
     RouteSiteTo(server.Port());
+    const std::wstring journal = UseNewJournal();
     const ComPtr<ICoreWebView2> view = CreateView();
     ASSERT_TRUE(view);
 
@@ -228,8 +234,9 @@ TEST_F(NavigationTest, ResultOfAnOlderNavigationIsDropped)
     ASSERT_EQ(view->Navigate(L"https://pasar.example/fast"), S_OK);
     EXPECT_EQ(DocumentSource(view.Get()), L"https://pasar.example/fast");
     ASSERT_TRUE(WaitForTitle(view.Get(), L"Fast"));
-    // The slow answer arrives now and must change nothing.
-    PumpFor(1200);
+    SetEvent(release.get());
+    // The runtime records a completed request before it decides whether it is stale.
+    ASSERT_TRUE(PumpUntil([&] { return ReadJournal(journal).Count("request.completed") == 2; }));
     EXPECT_EQ(server.Requests().size(), 2u);
     EXPECT_EQ(g_log.titles, std::vector<std::wstring>{L"Fast"});
     EXPECT_EQ(DocumentTitle(view.Get()), L"Fast");

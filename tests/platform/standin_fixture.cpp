@@ -145,6 +145,21 @@ void StandInTest::TearDown()
     for (const auto& [name, value] : m_savedVariables) {
         SetEnvironmentVariableW(name, value ? value->c_str() : nullptr);
     }
+    for (const std::wstring& path : m_journalPaths) {
+        DeleteFileW(path.c_str());
+    }
+}
+
+std::wstring StandInTest::UseNewJournal()
+{
+    wchar_t directory[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, directory);
+    std::wstring path = std::wstring(directory) + L"lumora-standin-journal-" + std::to_wstring(GetCurrentProcessId())
+        + L"-" + std::to_wstring(m_journalPaths.size()) + L"-" + std::to_wstring(GetTickCount64()) + L".jsonl";
+    DeleteFileW(path.c_str());
+    SetVariable(L"WEBVIEW_STANDIN_JOURNAL", path);
+    m_journalPaths.push_back(path);
+    return path;
 }
 
 void StandInTest::SetVariable(const wchar_t* name, const std::wstring& value)

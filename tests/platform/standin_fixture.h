@@ -73,6 +73,9 @@ protected:
 
     HWND Parent() const noexcept { return m_parent; }
 
+    // Points the runtime's journal at a new file, removed after the test; its path.
+    std::wstring UseNewJournal();
+
     HRESULT RequestEnvironment();
     HRESULT RequestController(ICoreWebView2Environment* environment);
     // Environment, controller sized to the parent's client area, view with the title
@@ -85,5 +88,6 @@ protected:
 
 private:
     HWND m_parent = nullptr;
+    std::vector<std::wstring> m_journalPaths;
     std::vector<std::pair<const wchar_t*, std::optional<std::wstring>>> m_savedVariables;
 };

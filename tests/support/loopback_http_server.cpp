@@ -162,12 +162,6 @@ std::vector<ReceivedRequest> LoopbackHttpServer::Requests() const
     return m_requests;
 }
 
-void LoopbackHttpServer::ClearRequests()
-{
-    const std::lock_guard lock(m_mutex);
-    m_requests.clear();
-}
-
 void LoopbackHttpServer::Accept()
 {
     // Wakes up regularly so that the destructor's stop request is seen.

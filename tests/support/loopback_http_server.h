@@ -40,7 +40,6 @@ public:
     bool Listening() const noexcept { return m_listener != INVALID_SOCKET; }
     std::uint16_t Port() const noexcept { return m_port; }
     std::vector<ReceivedRequest> Requests() const;
-    void ClearRequests();
 
 private:
     void Accept();
