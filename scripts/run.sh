@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The run command: builds the Windows build when needed and starts the shell under Wine,
-# in a prefix of its own (build/run-prefix, so the saved placement survives between runs).
+# in a prefix of its own (build/run-prefix, so the saved placement survives between runs)
+# with the stand-in browser runtime installed where the WebView2 Runtime installs itself.
 #
 # With a display: opens the shell there for a person, against the real start URL
 # (LUMORA_DEMO=1 points it at the loopback demo site instead), and waits until it is closed.
@@ -26,9 +27,10 @@ if [[ ! -f $windows/CMakeCache.txt ]]; then
     cmake -S "$root" -B "$windows" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
 fi
-cmake --build "$windows" --target lumora lumora-watch -j "$(nproc)"
+cmake --build "$windows" --target lumora lumora-watch webview2_standin_runtime -j "$(nproc)"
 lumora=$windows/app/lumora.exe
 watch=$windows/tests/e2e/lumora-watch.exe
+standin_runtime=$windows/tests/standin/runtime/EBWebView/x64/EmbeddedBrowserWebView.dll
 
 start_url=$(sed -n 's/^LUMORA_START_URL:STRING=//p' "$windows/CMakeCache.txt")
 start_host=${start_url#*://}
@@ -63,6 +65,8 @@ mkdir -p "$build"
     # Two runs must not create the prefix at the same time.
     flock -w 600 9
     start_wineserver
+    # Wine has no browser runtime of its own: the stand-in plays the installed one.
+    install_standin_runtime "$standin_runtime"
 ) 9>"$build/run-prefix.lock"
 
 start_demo_site() {

@@ -47,6 +47,8 @@ run_suite "fuzzers (${fuzz_seconds}s each)" ctest --test-dir "$build/fuzz" --out
 # shellcheck source=scripts/wine.sh
 source "$root/scripts/wine.sh"
 start_wine_run "$build" "$build/windows/tests/wine/desktop_keeper.exe"
+# The shell finds its browser runtime as on Windows: the stand-in, installed as one.
+install_standin_runtime "$build/windows/tests/standin/runtime/EBWebView/x64/EmbeddedBrowserWebView.dll"
 # Wine tests share one prefix (one registry, one display): run them one at a time.
 run_suite "windows tests (Wine)" ctest --test-dir "$build/windows" --output-on-failure \
     --timeout 300

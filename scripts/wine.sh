@@ -65,6 +65,21 @@ start_wine_run() {
     fi
 }
 
+# The stand-in browser runtime ($1, its EmbeddedBrowserWebView.dll), installed into
+# $WINEPREFIX as the WebView2 Runtime installs itself: a versioned folder under
+# Program Files (x86) and the stable channel's per-machine registration.
+LUMORA_STANDIN_RUNTIME_VERSION=120.0.2210.91
+install_standin_runtime() {
+    local dll=$1
+    local folder="C:\\Program Files (x86)\\Microsoft\\EdgeWebView\\Application\\$LUMORA_STANDIN_RUNTIME_VERSION"
+    local target="$WINEPREFIX/drive_c/Program Files (x86)/Microsoft/EdgeWebView/Application/$LUMORA_STANDIN_RUNTIME_VERSION/EBWebView/x64"
+    mkdir -p "$target"
+    cp "$dll" "$target/EmbeddedBrowserWebView.dll"
+    timeout 120 wine reg add \
+        'HKLM\SOFTWARE\Microsoft\EdgeUpdate\ClientState\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}' \
+        /v EBWebView /t REG_SZ /d "$folder" /reg:32 /f </dev/null >/dev/null 2>&1
+}
+
 stop_wine_run() {
     if [[ -n "${WINEPREFIX:-}" && -d "$WINEPREFIX" ]]; then
         stop_wineserver

@@ -12,10 +12,11 @@ if [[ ! -f $windows/CMakeCache.txt ]]; then
     cmake -S "$root" -B "$windows" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
 fi
-cmake --build "$windows" --target startup_bench desktop_keeper -j "$(nproc)"
+cmake --build "$windows" --target startup_bench desktop_keeper webview2_standin_runtime -j "$(nproc)"
 
 # shellcheck source=scripts/wine.sh
 source "$root/scripts/wine.sh"
 start_wine_run "$build" "$windows/tests/wine/desktop_keeper.exe"
+install_standin_runtime "$windows/tests/standin/runtime/EBWebView/x64/EmbeddedBrowserWebView.dll"
 timeout 900 wine "$windows/bench/startup/startup_bench.exe" "${1:-10}" </dev/null | tr -d '\r'
 stop_wine_run

@@ -1,6 +1,8 @@
-// The browser interfaces the shell programs against: environment, controller, view,
-// settings and web resource requests, as COM interfaces. The stand-in runtime
-// (platform/webview2) implements them; the interface identifiers are defined there.
+// The browser runtime's interfaces as the shell uses them, with the runtime's own
+// identifiers and vtable order: the installed runtime answers QueryInterface only for
+// these identifiers and is called by slot. Every method is declared up to the last one
+// that the shell (or a test double of the runtime) calls or implements; those carry
+// their full signatures, the slots before them only their names.
 #pragma once
 
 #include <windows.h>
@@ -15,41 +17,54 @@
     DEFINE_GUID(IID_##name, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8);           \
     __CRT_UUID_DECL(name, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8)
 
-WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2EnvironmentOptions,
-    0x177c7358, 0x1834, 0x41b4, 0xbd, 0xfa, 0x22, 0x2c, 0x67, 0x7b, 0x96, 0x27);
-WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
-    0xd04cb5f4, 0x73b7, 0x4cc5, 0xa0, 0xcd, 0x40, 0x73, 0x60, 0xd6, 0x54, 0xe0);
-WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
-    0xa685f022, 0xae9b, 0x4771, 0xa0, 0x0b, 0xd1, 0xfc, 0x9d, 0xa4, 0x7a, 0x05);
-WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2DocumentTitleChangedEventHandler,
-    0x89fbcf6a, 0x3942, 0x4d42, 0xb4, 0x99, 0x2c, 0x15, 0x5b, 0x71, 0x02, 0x15);
-WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2WebResourceRequestedEventHandler,
-    0x145a9845, 0x70e1, 0x44af, 0x9a, 0x0c, 0xa7, 0x5a, 0xce, 0x24, 0xe0, 0x4e);
+// A method that nothing here calls: it only keeps the later methods in their slots.
+#define WEBVIEW2_UNUSED_SLOT(name) virtual HRESULT STDMETHODCALLTYPE name() = 0
+
 WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2Environment,
-    0xe599f1ce, 0x78c1, 0x4df2, 0xa6, 0xe9, 0xa5, 0x25, 0x5b, 0xb8, 0x87, 0x28);
+    0xb96d755e, 0x0319, 0x4e92, 0xa2, 0x96, 0x23, 0x43, 0x6f, 0x46, 0xa1, 0xfc);
 WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2Controller,
-    0x5f25875a, 0xd599, 0x4b3c, 0x8b, 0x7c, 0xb4, 0xca, 0xb5, 0x69, 0xaa, 0x9e);
+    0x4d00c0d1, 0x9434, 0x4eb6, 0x80, 0x78, 0x86, 0x97, 0xa5, 0x60, 0x33, 0x4f);
 WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2,
-    0x22e5cf43, 0x1e6e, 0x4bd4, 0x97, 0x15, 0x6f, 0xb8, 0x2a, 0x05, 0x36, 0xc6);
+    0x76eceacb, 0x0462, 0x4d94, 0xac, 0x83, 0x42, 0x3a, 0x67, 0x93, 0x77, 0x5e);
 WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2Settings,
-    0x9ab431d2, 0x299d, 0x4f01, 0x92, 0xf5, 0x04, 0xda, 0x67, 0xd8, 0x6f, 0x86);
+    0xe562e4f0, 0xd7fa, 0x43ac, 0x8d, 0x71, 0xc0, 0x51, 0x50, 0x49, 0x9f, 0x00);
 WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2Settings2,
     0xee9a0f68, 0xf46c, 0x4e32, 0xac, 0x23, 0xef, 0x8c, 0xac, 0x22, 0x4d, 0x2a);
 WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2HttpRequestHeaders,
-    0xf2a328cf, 0x610d, 0x4ab3, 0x8c, 0x71, 0x6e, 0x1c, 0x0e, 0x48, 0xb5, 0x4e);
+    0xe86cac0e, 0x5523, 0x465c, 0xb5, 0x36, 0x8f, 0xb9, 0xfc, 0x8c, 0x8c, 0x60);
 WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2WebResourceRequest,
-    0x9d99d154, 0x2bee, 0x4710, 0xad, 0x64, 0x72, 0xf4, 0xac, 0x7f, 0xeb, 0x76);
+    0x97055cd4, 0x512c, 0x4264, 0x8b, 0x5f, 0xe3, 0xf4, 0x46, 0xce, 0xa6, 0xa5);
 WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2WebResourceRequestedEventArgs,
-    0xac15b54d, 0xe2cb, 0x47e3, 0xaf, 0x30, 0xc9, 0xb6, 0x1e, 0x0a, 0xf6, 0x6b);
+    0x453e667f, 0x12c7, 0x49d4, 0xbe, 0x6d, 0xdd, 0xbe, 0x79, 0x56, 0xf5, 0x7a);
+WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+    0x4e8a3389, 0xc9d8, 0x4bd2, 0xb6, 0xb5, 0x12, 0x4f, 0xee, 0x6c, 0xc1, 0x4d);
+WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+    0x6c4819f3, 0xc9b7, 0x4260, 0x81, 0x27, 0xc9, 0xf5, 0xbd, 0xe7, 0xf6, 0x8c);
+WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2DocumentTitleChangedEventHandler,
+    0xf5f2b923, 0x953e, 0x4042, 0x9f, 0x95, 0xf3, 0xa1, 0x18, 0xe1, 0xaf, 0xd4);
+WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2WebResourceRequestedEventHandler,
+    0xab00b74c, 0x15f1, 0x4646, 0x80, 0xe8, 0xe7, 0x63, 0x41, 0xd2, 0x5d, 0x71);
+WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2EnvironmentOptions,
+    0x2fde08a8, 0x1e9a, 0x4766, 0x8c, 0x05, 0x95, 0xa9, 0xce, 0xb9, 0xd1, 0xc5);
 
 enum COREWEBVIEW2_WEB_RESOURCE_CONTEXT {
     COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL = 0,
     COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT = 1,
     COREWEBVIEW2_WEB_RESOURCE_CONTEXT_STYLESHEET = 2,
     COREWEBVIEW2_WEB_RESOURCE_CONTEXT_IMAGE = 3,
-    COREWEBVIEW2_WEB_RESOURCE_CONTEXT_SCRIPT = 4,
-    COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH = 5,
-    COREWEBVIEW2_WEB_RESOURCE_CONTEXT_OTHER = 6,
+    COREWEBVIEW2_WEB_RESOURCE_CONTEXT_MEDIA = 4,
+    COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FONT = 5,
+    COREWEBVIEW2_WEB_RESOURCE_CONTEXT_SCRIPT = 6,
+    COREWEBVIEW2_WEB_RESOURCE_CONTEXT_XML_HTTP_REQUEST = 7,
+    COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH = 8,
+    COREWEBVIEW2_WEB_RESOURCE_CONTEXT_TEXT_TRACK = 9,
+    COREWEBVIEW2_WEB_RESOURCE_CONTEXT_EVENT_SOURCE = 10,
+    COREWEBVIEW2_WEB_RESOURCE_CONTEXT_WEBSOCKET = 11,
+    COREWEBVIEW2_WEB_RESOURCE_CONTEXT_MANIFEST = 12,
+    COREWEBVIEW2_WEB_RESOURCE_CONTEXT_SIGNED_EXCHANGE = 13,
+    COREWEBVIEW2_WEB_RESOURCE_CONTEXT_PING = 14,
+    COREWEBVIEW2_WEB_RESOURCE_CONTEXT_CSP_VIOLATION_REPORT = 15,
+    COREWEBVIEW2_WEB_RESOURCE_CONTEXT_OTHER = 16,
 };
 
 // Options of the environment; the shell never passes any.
@@ -81,10 +96,29 @@ struct ICoreWebView2Environment : public IUnknown {
 
 // Hosts the view in a window; bounds are in the parent's client coordinates.
 struct ICoreWebView2Controller : public IUnknown {
+    WEBVIEW2_UNUSED_SLOT(get_IsVisible);
+    WEBVIEW2_UNUSED_SLOT(put_IsVisible);
     virtual HRESULT STDMETHODCALLTYPE get_Bounds(RECT* bounds) = 0;
     virtual HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** coreWebView2) = 0;
+    WEBVIEW2_UNUSED_SLOT(get_ZoomFactor);
+    WEBVIEW2_UNUSED_SLOT(put_ZoomFactor);
+    WEBVIEW2_UNUSED_SLOT(add_ZoomFactorChanged);
+    WEBVIEW2_UNUSED_SLOT(remove_ZoomFactorChanged);
+    WEBVIEW2_UNUSED_SLOT(SetBoundsAndZoomFactor);
+    WEBVIEW2_UNUSED_SLOT(MoveFocus);
+    WEBVIEW2_UNUSED_SLOT(add_MoveFocusRequested);
+    WEBVIEW2_UNUSED_SLOT(remove_MoveFocusRequested);
+    WEBVIEW2_UNUSED_SLOT(add_GotFocus);
+    WEBVIEW2_UNUSED_SLOT(remove_GotFocus);
+    WEBVIEW2_UNUSED_SLOT(add_LostFocus);
+    WEBVIEW2_UNUSED_SLOT(remove_LostFocus);
+    WEBVIEW2_UNUSED_SLOT(add_AcceleratorKeyPressed);
+    WEBVIEW2_UNUSED_SLOT(remove_AcceleratorKeyPressed);
+    WEBVIEW2_UNUSED_SLOT(get_ParentWindow);
+    WEBVIEW2_UNUSED_SLOT(put_ParentWindow);
+    WEBVIEW2_UNUSED_SLOT(NotifyParentWindowPositionChanged);
     virtual HRESULT STDMETHODCALLTYPE Close() = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** coreWebView2) = 0;
 };
 
 // Strings handed out (uri, title) are allocated with CoTaskMemAlloc; the caller frees
@@ -94,24 +128,83 @@ struct ICoreWebView2 : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) = 0;
     virtual HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) = 0;
     virtual HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR htmlContent) = 0;
+    WEBVIEW2_UNUSED_SLOT(add_NavigationStarting);
+    WEBVIEW2_UNUSED_SLOT(remove_NavigationStarting);
+    WEBVIEW2_UNUSED_SLOT(add_ContentLoading);
+    WEBVIEW2_UNUSED_SLOT(remove_ContentLoading);
+    WEBVIEW2_UNUSED_SLOT(add_SourceChanged);
+    WEBVIEW2_UNUSED_SLOT(remove_SourceChanged);
+    WEBVIEW2_UNUSED_SLOT(add_HistoryChanged);
+    WEBVIEW2_UNUSED_SLOT(remove_HistoryChanged);
+    WEBVIEW2_UNUSED_SLOT(add_NavigationCompleted);
+    WEBVIEW2_UNUSED_SLOT(remove_NavigationCompleted);
+    WEBVIEW2_UNUSED_SLOT(add_FrameNavigationStarting);
+    WEBVIEW2_UNUSED_SLOT(remove_FrameNavigationStarting);
+    WEBVIEW2_UNUSED_SLOT(add_FrameNavigationCompleted);
+    WEBVIEW2_UNUSED_SLOT(remove_FrameNavigationCompleted);
+    WEBVIEW2_UNUSED_SLOT(add_ScriptDialogOpening);
+    WEBVIEW2_UNUSED_SLOT(remove_ScriptDialogOpening);
+    WEBVIEW2_UNUSED_SLOT(add_PermissionRequested);
+    WEBVIEW2_UNUSED_SLOT(remove_PermissionRequested);
+    WEBVIEW2_UNUSED_SLOT(add_ProcessFailed);
+    WEBVIEW2_UNUSED_SLOT(remove_ProcessFailed);
+    WEBVIEW2_UNUSED_SLOT(AddScriptToExecuteOnDocumentCreated);
+    WEBVIEW2_UNUSED_SLOT(RemoveScriptToExecuteOnDocumentCreated);
+    WEBVIEW2_UNUSED_SLOT(ExecuteScript);
+    WEBVIEW2_UNUSED_SLOT(CapturePreview);
+    WEBVIEW2_UNUSED_SLOT(Reload);
+    WEBVIEW2_UNUSED_SLOT(PostWebMessageAsJson);
+    WEBVIEW2_UNUSED_SLOT(PostWebMessageAsString);
+    WEBVIEW2_UNUSED_SLOT(add_WebMessageReceived);
+    WEBVIEW2_UNUSED_SLOT(remove_WebMessageReceived);
+    WEBVIEW2_UNUSED_SLOT(CallDevToolsProtocolMethod);
+    WEBVIEW2_UNUSED_SLOT(get_BrowserProcessId);
+    WEBVIEW2_UNUSED_SLOT(get_CanGoBack);
+    WEBVIEW2_UNUSED_SLOT(get_CanGoForward);
+    WEBVIEW2_UNUSED_SLOT(GoBack);
+    WEBVIEW2_UNUSED_SLOT(GoForward);
+    WEBVIEW2_UNUSED_SLOT(GetDevToolsProtocolEventReceiver);
+    WEBVIEW2_UNUSED_SLOT(Stop);
+    WEBVIEW2_UNUSED_SLOT(add_NewWindowRequested);
+    WEBVIEW2_UNUSED_SLOT(remove_NewWindowRequested);
     virtual HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(
-        ICoreWebView2DocumentTitleChangedEventHandler* eventHandler,
-        EventRegistrationToken* token) = 0;
+        ICoreWebView2DocumentTitleChangedEventHandler* eventHandler, EventRegistrationToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_DocumentTitleChanged(EventRegistrationToken token) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_DocumentTitle(LPWSTR* title) = 0;
+    WEBVIEW2_UNUSED_SLOT(AddHostObjectToScript);
+    WEBVIEW2_UNUSED_SLOT(RemoveHostObjectFromScript);
+    WEBVIEW2_UNUSED_SLOT(OpenDevToolsWindow);
+    WEBVIEW2_UNUSED_SLOT(add_ContainsFullScreenElementChanged);
+    WEBVIEW2_UNUSED_SLOT(remove_ContainsFullScreenElementChanged);
+    WEBVIEW2_UNUSED_SLOT(get_ContainsFullScreenElement);
+    virtual HRESULT STDMETHODCALLTYPE add_WebResourceRequested(
+        ICoreWebView2WebResourceRequestedEventHandler* eventHandler, EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventRegistrationToken token) = 0;
     virtual HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(
         LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext) = 0;
     virtual HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(
         LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext) = 0;
-    virtual HRESULT STDMETHODCALLTYPE add_WebResourceRequested(
-        ICoreWebView2WebResourceRequestedEventHandler* eventHandler,
-        EventRegistrationToken* token) = 0;
-    virtual HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventRegistrationToken token) = 0;
 };
 
 struct ICoreWebView2Settings : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_IsScriptEnabled(BOOL* isScriptEnabled) = 0;
     virtual HRESULT STDMETHODCALLTYPE put_IsScriptEnabled(BOOL isScriptEnabled) = 0;
+    WEBVIEW2_UNUSED_SLOT(get_IsWebMessageEnabled);
+    WEBVIEW2_UNUSED_SLOT(put_IsWebMessageEnabled);
+    WEBVIEW2_UNUSED_SLOT(get_AreDefaultScriptDialogsEnabled);
+    WEBVIEW2_UNUSED_SLOT(put_AreDefaultScriptDialogsEnabled);
+    WEBVIEW2_UNUSED_SLOT(get_IsStatusBarEnabled);
+    WEBVIEW2_UNUSED_SLOT(put_IsStatusBarEnabled);
+    WEBVIEW2_UNUSED_SLOT(get_AreDevToolsEnabled);
+    WEBVIEW2_UNUSED_SLOT(put_AreDevToolsEnabled);
+    WEBVIEW2_UNUSED_SLOT(get_AreDefaultContextMenusEnabled);
+    WEBVIEW2_UNUSED_SLOT(put_AreDefaultContextMenusEnabled);
+    WEBVIEW2_UNUSED_SLOT(get_AreHostObjectsAllowed);
+    WEBVIEW2_UNUSED_SLOT(put_AreHostObjectsAllowed);
+    WEBVIEW2_UNUSED_SLOT(get_IsZoomControlEnabled);
+    WEBVIEW2_UNUSED_SLOT(put_IsZoomControlEnabled);
+    WEBVIEW2_UNUSED_SLOT(get_IsBuiltInErrorPageEnabled);
+    WEBVIEW2_UNUSED_SLOT(put_IsBuiltInErrorPageEnabled);
 };
 
 struct ICoreWebView2Settings2 : public ICoreWebView2Settings {
@@ -122,6 +215,7 @@ struct ICoreWebView2Settings2 : public ICoreWebView2Settings {
 // Header names compare case-insensitively; GetHeader hands out a CoTaskMemAlloc copy.
 struct ICoreWebView2HttpRequestHeaders : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetHeader(LPCWSTR name, LPWSTR* value) = 0;
+    WEBVIEW2_UNUSED_SLOT(GetHeaders);
     virtual HRESULT STDMETHODCALLTYPE Contains(LPCWSTR name, BOOL* contains) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetHeader(LPCWSTR name, LPCWSTR value) = 0;
     virtual HRESULT STDMETHODCALLTYPE RemoveHeader(LPCWSTR name) = 0;
@@ -129,18 +223,28 @@ struct ICoreWebView2HttpRequestHeaders : public IUnknown {
 
 struct ICoreWebView2WebResourceRequest : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;
+    WEBVIEW2_UNUSED_SLOT(put_Uri);
     virtual HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* method) = 0;
+    WEBVIEW2_UNUSED_SLOT(put_Method);
+    WEBVIEW2_UNUSED_SLOT(get_Content);
+    WEBVIEW2_UNUSED_SLOT(put_Content);
     virtual HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpRequestHeaders** headers) = 0;
 };
 
 struct ICoreWebView2WebResourceRequestedEventArgs : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_ResourceContext(
-        COREWEBVIEW2_WEB_RESOURCE_CONTEXT* context) = 0;
+    WEBVIEW2_UNUSED_SLOT(get_Response);
+    WEBVIEW2_UNUSED_SLOT(put_Response);
+    WEBVIEW2_UNUSED_SLOT(GetDeferral);
+    virtual HRESULT STDMETHODCALLTYPE get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* context) = 0;
 };
 
-// Starts creating an environment; the handler is invoked once, later, from the calling
-// thread's message loop.
+#undef WEBVIEW2_UNUSED_SLOT
+
+// Finds the browser runtime (a fixed-version folder, or the installed runtime by its
+// release channels) and starts creating an environment in it; the runtime invokes the
+// handler once, later, from the calling thread's message loop. With no runtime found
+// it returns HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) and never calls the handler.
 STDAPI CreateCoreWebView2EnvironmentWithOptions(PCWSTR browserExecutableFolder,
     PCWSTR userDataFolder, ICoreWebView2EnvironmentOptions* environmentOptions,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* environmentCreatedHandler);

@@ -10,13 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "webview2_unimplemented.h"
 #include "wil/com.h"
 
 // Every call on any fake, in order, as "object.Method(arguments)".
 std::vector<std::wstring>& FakeCalls();
 
 template <typename Interface>
-class FakeComObject : public Interface {
+class FakeComObject : public Unimplemented<Interface> {
 public:
     FakeComObject() = default;
     FakeComObject(const FakeComObject&) = delete;

@@ -5,6 +5,8 @@
 #include <unknwn.h>
 #include <wrl/client.h>
 
+#include "webview2_unimplemented.h"
+
 #include <new>
 #include <string_view>
 #include <utility>
@@ -14,9 +16,10 @@ namespace webview_standin {
 using Microsoft::WRL::ComPtr;
 
 // Implements IUnknown for one interface; AlsoAnswers are the base interfaces that
-// the object answers to as well.
+// the object answers to as well. The runtime's methods that the stand-in does not
+// offer answer E_NOTIMPL.
 template <typename Interface, typename... AlsoAnswers>
-class ComObject : public Interface {
+class ComObject : public Unimplemented<Interface> {
 public:
     ComObject() = default;
     ComObject(const ComObject&) = delete;

@@ -3,6 +3,8 @@
 #include <wil/resource.h>
 #include <wrl/event.h>
 
+#include "entry.h"
+
 using Microsoft::WRL::Callback;
 
 HandlerLog g_log;
@@ -116,6 +118,9 @@ std::wstring DocumentSource(ICoreWebView2* view)
 
 void StandInTest::SetUp()
 {
+    // The runtime works only on a single-threaded apartment, as the shell's thread is.
+    m_comInitialized = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    ASSERT_TRUE(m_comInitialized);
     for (const wchar_t* name : kVariables) {
         m_savedVariables.emplace_back(name, ReadVariable(name));
         SetEnvironmentVariableW(name, nullptr);
@@ -148,6 +153,9 @@ void StandInTest::TearDown()
     for (const std::wstring& path : m_journalPaths) {
         DeleteFileW(path.c_str());
     }
+    if (m_comInitialized) {
+        CoUninitialize();
+    }
 }
 
 std::wstring StandInTest::UseNewJournal()
@@ -177,7 +185,8 @@ HRESULT StandInTest::RequestEnvironment()
             g_log.environment = environment;
             return S_OK;
         });
-    return CreateCoreWebView2EnvironmentWithOptions(nullptr, nullptr, nullptr, handler.Get());
+    // As the loader calls it for the installed runtime.
+    return CreateWebViewEnvironmentWithOptionsInternal(true, 0, nullptr, nullptr, handler.Get());
 }
 
 HRESULT StandInTest::RequestController(ICoreWebView2Environment* environment)

@@ -88,6 +88,7 @@ protected:
 
 private:
     HWND m_parent = nullptr;
+    bool m_comInitialized = false;
     std::vector<std::wstring> m_journalPaths;
     std::vector<std::pair<const wchar_t*, std::optional<std::wstring>>> m_savedVariables;
 };

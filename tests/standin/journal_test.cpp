@@ -108,7 +108,8 @@ TEST_F(JournalTest, BringUpAndLoadAreRecordedInOrder)
 
     EXPECT_EQ(lines[0].Integer("pid"), static_cast<std::int64_t>(GetCurrentProcessId()));
     EXPECT_GT(lines[0].Integer("process_age_us").value_or(-1), 0);
-    EXPECT_TRUE(IsNull(lines[1], "browserExecutableFolder"));
+    EXPECT_EQ(lines[1].Bool("checkRunningInstance"), true);
+    EXPECT_EQ(lines[1].Integer("runtimeType"), 0);
     EXPECT_TRUE(IsNull(lines[1], "userDataFolder"));
     EXPECT_EQ(lines[1].Bool("options"), false);
     EXPECT_EQ(lines[2].Text("hr"), "0x00000000");

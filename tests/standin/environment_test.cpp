@@ -3,6 +3,7 @@
 #include <wil/resource.h>
 
 #include <array>
+#include <thread>
 
 #include "standin_fixture.h"
 
@@ -40,6 +41,43 @@ TEST_F(EnvironmentTest, HandlersRunLaterFromTheLoopOfTheCreatingThread)
     for (const HandlerCall& call : g_log.calls) {
         EXPECT_EQ(call.thread, GetCurrentThreadId());
         EXPECT_TRUE(call.insideDispatch);
+    }
+}
+
+struct ApartmentCase {
+    const char* name;
+    std::optional<DWORD> init; // CoInitializeEx model, or none for a thread without COM
+    HRESULT expected;
+};
+
+// The creating call itself succeeds; the runtime reports the apartment through the
+// handler, from the loop of the creating thread.
+TEST_F(EnvironmentTest, EnvironmentNeedsASingleThreadedApartment)
+{
+    const ApartmentCase cases[] = {
+        {"no COM", std::nullopt, CO_E_NOTINITIALIZED},
+        {"multithreaded", COINIT_MULTITHREADED, RPC_E_CHANGED_MODE},
+        {"single-threaded", COINIT_APARTMENTTHREADED, S_OK},
+    };
+    for (const ApartmentCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_log = HandlerLog{};
+        HRESULT requested = E_PENDING;
+        bool invoked = false;
+        std::thread([&] {
+            const bool joined = c.init && SUCCEEDED(CoInitializeEx(nullptr, *c.init));
+            requested = RequestEnvironment();
+            const bool insideCall = g_log.environmentCalls > 0;
+            invoked = PumpUntil([] { return g_log.environmentCalls > 0; }) && !insideCall;
+            g_log.environment.Reset();
+            if (joined) {
+                CoUninitialize();
+            }
+        }).join();
+        EXPECT_EQ(requested, S_OK);
+        EXPECT_TRUE(invoked);
+        EXPECT_EQ(g_log.environmentStatus, c.expected);
+        EXPECT_EQ(g_log.environmentCalls, 1);
     }
 }
 

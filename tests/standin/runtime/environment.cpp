@@ -5,6 +5,7 @@
 
 #include "WebView2.h"
 #include "com_object.h"
+#include "entry.h"
 #include "controller.h"
 #include "core_webview.h"
 #include "runtime.h"
@@ -67,8 +68,29 @@ private:
 
 } // namespace webview_standin
 
-STDAPI CreateCoreWebView2EnvironmentWithOptions(PCWSTR browserExecutableFolder,
-    PCWSTR userDataFolder, ICoreWebView2EnvironmentOptions* environmentOptions,
+namespace webview_standin {
+
+namespace {
+
+// The runtime works only on a single-threaded apartment, and says so through the
+// completion handler rather than the call.
+HRESULT ApartmentStatus() noexcept
+{
+    APTTYPE type{};
+    APTTYPEQUALIFIER qualifier{};
+    if (FAILED(CoGetApartmentType(&type, &qualifier))
+        || qualifier == APTTYPEQUALIFIER_IMPLICIT_MTA) {
+        return CO_E_NOTINITIALIZED;
+    }
+    return type == APTTYPE_STA || type == APTTYPE_MAINSTA ? S_OK : RPC_E_CHANGED_MODE;
+}
+
+} // namespace
+
+} // namespace webview_standin
+
+HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal(bool checkRunningInstance,
+    int runtimeType, PCWSTR userDataFolder, IUnknown* environmentOptions,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* environmentCreatedHandler)
 {
     using namespace webview_standin;
@@ -79,7 +101,8 @@ STDAPI CreateCoreWebView2EnvironmentWithOptions(PCWSTR browserExecutableFolder,
             runtime->journal = Journal::Open(runtime->config.journalPath);
         }
         runtime->Record(JournalLine("environment.create")
-                            .StringOrNull("browserExecutableFolder", browserExecutableFolder)
+                            .Boolean("checkRunningInstance", checkRunningInstance)
+                            .Integer("runtimeType", runtimeType)
                             .StringOrNull("userDataFolder", userDataFolder)
                             .Boolean("options", environmentOptions != nullptr));
         if (environmentCreatedHandler == nullptr) {
@@ -92,17 +115,18 @@ STDAPI CreateCoreWebView2EnvironmentWithOptions(PCWSTR browserExecutableFolder,
         }
 
         ComPtr<Environment> environment;
-        HRESULT hr = S_OK;
-        if (runtime->config.faults.environment) {
+        HRESULT hr = ApartmentStatus();
+        if (SUCCEEDED(hr) && runtime->config.faults.environment) {
             hr = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-        } else {
+        }
+        if (SUCCEEDED(hr)) {
             environment = MakeComObject<Environment>(runtime);
         }
         // The lambda takes the runtime over, so the queue is named before the call.
         TaskQueue& tasks = *runtime->tasks;
         tasks.Post([runtime = std::move(runtime), environment = std::move(environment), hr,
-                               handler = ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-                                   environmentCreatedHandler)] {
+                       handler = ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+                           environmentCreatedHandler)] {
             runtime->Record(JournalLine("environment.completed").Status("hr", hr));
             handler->Invoke(hr, environment.Get());
         });

@@ -1,0 +1,256 @@
+// The loader of the browser runtime: finds a fixed-version runtime folder or the
+// installed runtime, loads its client library by full path and hands the environment
+// request to it.
+#include <WebView2.h>
+
+#include <array>
+#include <cwchar>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// The oldest runtime whose version's third number reaches this has every interface
+// the shell calls.
+constexpr unsigned long kMinimumBuild = 622;
+
+constexpr wchar_t kClientLibrary[] = L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll";
+constexpr char kEntryPoint[] = "CreateWebViewEnvironmentWithOptionsInternal";
+constexpr wchar_t kClientStateKey[] = L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\";
+constexpr wchar_t kRuntimeFolderValue[] = L"EBWebView";
+
+// Release channels in the default order of preference: stable, beta, dev, canary.
+constexpr std::array<const wchar_t*, 4> kChannels = {
+    L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}",
+    L"{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}",
+    L"{0D50BFEC-CD6A-4F9A-964C-C7416E3ACB10}",
+    L"{65C35B14-6C1D-4122-AC46-7148CC9D6497}",
+};
+
+enum RuntimeType : int { kInstalledRuntime = 0, kFixedVersionRuntime = 1 };
+
+using CreateEnvironmentInternal = HRESULT(STDMETHODCALLTYPE*)(bool checkRunningInstance,
+    int runtimeType, PCWSTR userDataFolder, IUnknown* environmentOptions,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
+
+struct Runtime {
+    std::wstring clientLibrary;
+    int type;
+};
+
+// A drive-letter path or a UNC path; anything else would be resolved against the
+// current folder or the library search path.
+bool IsAbsolutePath(std::wstring_view path) noexcept
+{
+    const bool drive = path.size() >= 3
+        && ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'))
+        && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/');
+    const bool unc = path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\';
+    return drive || unc;
+}
+
+bool IsFile(const std::wstring& path) noexcept
+{
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::optional<std::wstring> EnvironmentValue(const wchar_t* name)
+{
+    std::wstring value(64, L'\0');
+    for (;;) {
+        const DWORD length = ::GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+        if (length == 0) {
+            return std::nullopt;
+        }
+        if (length < value.size()) {
+            value.resize(length);
+            return value;
+        }
+        value.resize(length);
+    }
+}
+
+std::wstring WithoutTrailingSeparators(std::wstring path)
+{
+    while (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) {
+        path.pop_back();
+    }
+    return path;
+}
+
+// The runtime in a folder, if its client library is there; only absolute folders count.
+std::optional<Runtime> RuntimeIn(const std::wstring& folder, int type)
+{
+    if (!IsAbsolutePath(folder)) {
+        return std::nullopt;
+    }
+    std::wstring library = WithoutTrailingSeparators(folder) + kClientLibrary;
+    if (!IsFile(library)) {
+        return std::nullopt;
+    }
+    return Runtime{std::move(library), type};
+}
+
+std::wstring ProgramFolder()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) {
+            return {};
+        }
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    const std::size_t separator = path.find_last_of(L"\\/");
+    return separator == std::wstring::npos ? std::wstring{} : path.substr(0, separator);
+}
+
+// "120.0.2210.91" -> 2210; nullopt unless the name starts with three dotted numbers.
+std::optional<unsigned long> BuildNumber(std::wstring_view version)
+{
+    unsigned long numbers[3] = {};
+    std::size_t at = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) {
+            if (at >= version.size() || version[at] != L'.') {
+                return std::nullopt;
+            }
+            ++at;
+        }
+        const std::size_t start = at;
+        unsigned long number = 0;
+        while (at < version.size() && version[at] >= L'0' && version[at] <= L'9' && at - start < 9) {
+            number = number * 10 + static_cast<unsigned long>(version[at] - L'0');
+            ++at;
+        }
+        if (at == start || (at < version.size() && version[at] >= L'0' && version[at] <= L'9')) {
+            return std::nullopt;
+        }
+        numbers[i] = number;
+    }
+    if (at < version.size() && version[at] != L'.') {
+        return std::nullopt;
+    }
+    return numbers[2];
+}
+
+std::optional<std::wstring> RegisteredFolder(HKEY root, const wchar_t* channel)
+{
+    const std::wstring subkey = std::wstring(kClientStateKey) + channel;
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(root, subkey.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    std::optional<std::wstring> folder;
+    DWORD bytes = 0;
+    if (::RegGetValueW(key, nullptr, kRuntimeFolderValue, RRF_RT_REG_SZ, nullptr, nullptr, &bytes) == ERROR_SUCCESS
+        && bytes >= sizeof(wchar_t)) {
+        std::wstring value(bytes / sizeof(wchar_t), L'\0');
+        if (::RegGetValueW(key, nullptr, kRuntimeFolderValue, RRF_RT_REG_SZ, nullptr, value.data(), &bytes)
+            == ERROR_SUCCESS) {
+            value.resize(std::wcslen(value.c_str()));
+            folder = std::move(value);
+        }
+    }
+    ::RegCloseKey(key);
+    return folder;
+}
+
+std::optional<Runtime> InstalledRuntime()
+{
+    const std::optional<std::wstring> preference = EnvironmentValue(L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE");
+    const bool reversed = preference && *preference == L"1";
+    for (std::size_t i = 0; i < kChannels.size(); ++i) {
+        const wchar_t* channel = kChannels[reversed ? kChannels.size() - 1 - i : i];
+        // The per-user install comes before the per-machine one.
+        for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+            const std::optional<std::wstring> folder = RegisteredFolder(root, channel);
+            if (!folder) {
+                continue;
+            }
+            const std::wstring trimmed = WithoutTrailingSeparators(*folder);
+            const std::size_t separator = trimmed.find_last_of(L"\\/");
+            const std::wstring_view version = std::wstring_view(trimmed).substr(
+                separator == std::wstring::npos ? 0 : separator + 1);
+            const std::optional<unsigned long> build = BuildNumber(version);
+            if (!build || *build < kMinimumBuild) {
+                continue;
+            }
+            if (std::optional<Runtime> runtime = RuntimeIn(trimmed, kInstalledRuntime)) {
+                return runtime;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Runtime> FindRuntime(PCWSTR browserExecutableFolder)
+{
+    if (browserExecutableFolder != nullptr && *browserExecutableFolder != L'\0') {
+        std::wstring folder = browserExecutableFolder;
+        if (!IsAbsolutePath(folder)) {
+            const std::wstring programFolder = ProgramFolder();
+            if (programFolder.empty()) {
+                return std::nullopt;
+            }
+            folder = programFolder + L'\\' + folder;
+        }
+        return RuntimeIn(folder, kFixedVersionRuntime);
+    }
+    if (const std::optional<std::wstring> folder = EnvironmentValue(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER");
+        folder && !folder->empty()) {
+        return RuntimeIn(*folder, kFixedVersionRuntime);
+    }
+    return InstalledRuntime();
+}
+
+HRESULT CreateEnvironment(PCWSTR browserExecutableFolder, PCWSTR userDataFolder,
+    ICoreWebView2EnvironmentOptions* environmentOptions,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler)
+{
+    const std::optional<Runtime> runtime = FindRuntime(browserExecutableFolder);
+    if (!runtime) {
+        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    }
+    // By full path only, with the library's own folder searched for what it needs. It
+    // stays loaded for the life of the process: the runtime's objects live in it.
+    const HMODULE library = ::LoadLibraryExW(runtime->clientLibrary.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (library == nullptr) {
+        return HRESULT_FROM_WIN32(::GetLastError());
+    }
+    const auto entry = reinterpret_cast<CreateEnvironmentInternal>(
+        reinterpret_cast<void*>(::GetProcAddress(library, kEntryPoint)));
+    if (entry == nullptr) {
+        const DWORD error = ::GetLastError();
+        ::FreeLibrary(library);
+        return HRESULT_FROM_WIN32(error);
+    }
+    const std::optional<std::wstring> dataFolder = EnvironmentValue(L"WEBVIEW2_USER_DATA_FOLDER");
+    return entry(true, runtime->type, dataFolder ? dataFolder->c_str() : userDataFolder,
+        environmentOptions, handler);
+}
+
+} // namespace
+
+STDAPI CreateCoreWebView2EnvironmentWithOptions(PCWSTR browserExecutableFolder,
+    PCWSTR userDataFolder, ICoreWebView2EnvironmentOptions* environmentOptions,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* environmentCreatedHandler)
+{
+    if (environmentCreatedHandler == nullptr) {
+        return E_POINTER;
+    }
+    // A C entry point: exhausted memory while searching becomes a status.
+    try {
+        return CreateEnvironment(browserExecutableFolder, userDataFolder, environmentOptions,
+            environmentCreatedHandler);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
