@@ -1,0 +1,321 @@
+// The runtime loader under Wine: real registrations in both hives, real folders with
+// and without a client library, the loader's variables, and which library it calls
+// with which runtime type and user-data folder.
+#include <WebView2.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const wchar_t* kChannels[] = {
+    L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}", // stable
+    L"{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}", // beta
+    L"{0D50BFEC-CD6A-4F9A-964C-C7416E3ACB10}", // dev
+    L"{65C35B14-6C1D-4122-AC46-7148CC9D6497}", // canary
+};
+enum Channel { kStable, kBeta, kDev, kCanary };
+
+constexpr const wchar_t* kVariables[] = {L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER",
+    L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", L"WEBVIEW2_USER_DATA_FOLDER", L"LUMORA_LOADER_CALL"};
+
+constexpr HRESULT kRecorded = MAKE_HRESULT(SEVERITY_SUCCESS, FACILITY_ITF, 0x622);
+constexpr wchar_t kCallerDataFolder[] = L"C:\\users\\Public\\caller-data";
+constexpr wchar_t kClientLibrary[] = L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll";
+constexpr wchar_t kRelativeFixedFolder[] = L"loader-test-fixed";
+
+std::wstring ClientStateKey(Channel channel)
+{
+    return std::wstring(L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\") + kChannels[channel];
+}
+
+std::optional<std::wstring> Variable(const wchar_t* name)
+{
+    wchar_t value[1024];
+    const DWORD length = GetEnvironmentVariableW(name, value, 1024);
+    if (length == 0 || length >= 1024) {
+        return std::nullopt;
+    }
+    return std::wstring(value, length);
+}
+
+std::optional<std::wstring> ReadRegistration(HKEY hive, Channel channel)
+{
+    wchar_t value[1024];
+    DWORD bytes = sizeof value;
+    if (RegGetValueW(hive, ClientStateKey(channel).c_str(), L"EBWebView",
+            RRF_RT_REG_SZ | RRF_SUBKEY_WOW6432KEY, nullptr, value, &bytes)
+        != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    return std::wstring(value);
+}
+
+void WriteRegistration(HKEY hive, Channel channel, const std::optional<std::wstring>& folder)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(hive, ClientStateKey(channel).c_str(), 0, nullptr, 0,
+                  KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
+    if (folder) {
+        RegSetValueExW(key, L"EBWebView", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder->c_str()),
+            static_cast<DWORD>((folder->size() + 1) * sizeof(wchar_t)));
+    } else {
+        RegDeleteValueW(key, L"EBWebView");
+    }
+    RegCloseKey(key);
+}
+
+std::wstring ProgramFolder()
+{
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder = path;
+    return folder.substr(0, folder.find_last_of(L'\\'));
+}
+
+// Where a fixed-version folder comes from in a case.
+enum class Fixed { kNone, kAbsolute, kAbsoluteWithoutLibrary, kRelative };
+
+struct Install {
+    HKEY hive;
+    Channel channel;
+    const wchar_t* version;
+    bool library = true;
+    bool relativePath = false; // registered without its drive
+};
+
+// What the loader must have called: the install of that index, a fixed folder, or nothing.
+enum Winner : int { kNothing = -1, kExplicitFolder = -2, kVariableFolder = -3 };
+
+struct LoaderCase {
+    const char* name;
+    std::vector<Install> installs;
+    Fixed explicitFolder = Fixed::kNone;
+    Fixed variableFolder = Fixed::kNone;
+    const wchar_t* channelPreference = nullptr;
+    const wchar_t* dataFolderVariable = nullptr;
+    int winner = kNothing;
+};
+
+void PrintTo(const LoaderCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const LoaderCase kCases[] = {
+    {"NothingInstalled", {}},
+    {"PerMachineStable", {{HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91"}}, Fixed::kNone, Fixed::kNone, nullptr,
+        nullptr, 0},
+    {"PerUserBeforePerMachine",
+        {{HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91"}, {HKEY_CURRENT_USER, kStable, L"121.0.2277.83"}},
+        Fixed::kNone, Fixed::kNone, nullptr, nullptr, 1},
+    {"PerUserTooOldFallsToPerMachine",
+        {{HKEY_CURRENT_USER, kStable, L"86.0.621.0"}, {HKEY_LOCAL_MACHINE, kStable, L"86.0.622.0"}}, Fixed::kNone,
+        Fixed::kNone, nullptr, nullptr, 1},
+    {"OnlyTooOld", {{HKEY_LOCAL_MACHINE, kStable, L"86.0.621.99"}}},
+    {"UnreadableVersion", {{HKEY_LOCAL_MACHINE, kStable, L"current"}}},
+    {"FolderWithoutLibraryFallsToNextChannel",
+        {{HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91", false}, {HKEY_LOCAL_MACHINE, kBeta, L"121.0.2277.4"}},
+        Fixed::kNone, Fixed::kNone, nullptr, nullptr, 1},
+    {"RelativeRegisteredFolderIsNoRuntime", {{HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91", true, true}}},
+    {"StableBeforeCanary",
+        {{HKEY_LOCAL_MACHINE, kCanary, L"123.0.2380.0"}, {HKEY_CURRENT_USER, kDev, L"122.0.2353.0"},
+            {HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91"}},
+        Fixed::kNone, Fixed::kNone, nullptr, nullptr, 2},
+    {"PreferenceOneReversesTheChannels",
+        {{HKEY_LOCAL_MACHINE, kCanary, L"123.0.2380.0"}, {HKEY_CURRENT_USER, kDev, L"122.0.2353.0"},
+            {HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91"}},
+        Fixed::kNone, Fixed::kNone, L"1", nullptr, 0},
+    {"OtherPreferenceKeepsTheOrder",
+        {{HKEY_CURRENT_USER, kDev, L"122.0.2353.0"}, {HKEY_LOCAL_MACHINE, kBeta, L"121.0.2277.4"}}, Fixed::kNone,
+        Fixed::kNone, L"0", nullptr, 1},
+    {"VariableFolderInsteadOfInstalled", {{HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91"}}, Fixed::kNone,
+        Fixed::kAbsolute, nullptr, nullptr, kVariableFolder},
+    {"RelativeVariableFolderIsNoRuntime", {{HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91"}}, Fixed::kNone,
+        Fixed::kRelative},
+    {"VariableFolderWithoutLibraryIsNoRuntime", {{HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91"}}, Fixed::kNone,
+        Fixed::kAbsoluteWithoutLibrary},
+    {"ExplicitFolderBeforeVariableAndInstalled", {{HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91"}},
+        Fixed::kAbsolute, Fixed::kAbsolute, nullptr, nullptr, kExplicitFolder},
+    {"ExplicitRelativeFolderIsTheProgramsFolder", {}, Fixed::kRelative, Fixed::kNone, nullptr, nullptr,
+        kExplicitFolder},
+    {"ExplicitFolderWithoutLibraryIsNoRuntime", {{HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91"}},
+        Fixed::kAbsoluteWithoutLibrary},
+    {"DataFolderVariableBeforeTheCallers", {{HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91"}}, Fixed::kNone,
+        Fixed::kNone, nullptr, L"C:\\users\\Public\\variable-data", 0},
+};
+
+class RuntimeLoaderTest : public ::testing::TestWithParam<LoaderCase> {
+protected:
+    void SetUp() override
+    {
+        for (const wchar_t* name : kVariables) {
+            m_savedVariables.emplace_back(name, Variable(name));
+            SetEnvironmentVariableW(name, nullptr);
+        }
+        for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+            for (int channel = kStable; channel <= kCanary; ++channel) {
+                const auto saved = ReadRegistration(hive, static_cast<Channel>(channel));
+                m_savedRegistrations.push_back({hive, static_cast<Channel>(channel), saved});
+                WriteRegistration(hive, static_cast<Channel>(channel), std::nullopt);
+            }
+        }
+        wchar_t temp[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, temp);
+        // A folder per case: a loaded library stays loaded, so no two cases share a path.
+        m_root = std::wstring(temp) + L"lumora-loader-" + std::to_wstring(GetCurrentProcessId()) + L"-"
+            + std::to_wstring(GetTickCount64());
+        CreateDirectoryW(m_root.c_str(), nullptr);
+        m_recorder = ProgramFolder() + L"\\recording_runtime\\EmbeddedBrowserWebView.dll";
+        ASSERT_NE(GetFileAttributesW(m_recorder.c_str()), INVALID_FILE_ATTRIBUTES) << "missing test library";
+    }
+
+    void TearDown() override
+    {
+        for (const auto& [name, value] : m_savedVariables) {
+            SetEnvironmentVariableW(name, value ? value->c_str() : nullptr);
+        }
+        for (const Saved& saved : m_savedRegistrations) {
+            WriteRegistration(saved.hive, saved.channel, saved.folder);
+        }
+    }
+
+    // A runtime folder (created with the client library, or empty); its path.
+    std::wstring MakeRuntimeFolder(const std::wstring& folder, bool library)
+    {
+        CreateDirectoryW((folder + L"\\EBWebView").c_str(), nullptr);
+        CreateDirectoryW((folder + L"\\EBWebView\\x64").c_str(), nullptr);
+        if (library) {
+            EXPECT_TRUE(CopyFileW(m_recorder.c_str(), (folder + kClientLibrary).c_str(), FALSE)) << "copying to "
+                << std::string(folder.begin(), folder.end());
+        }
+        return folder;
+    }
+
+    std::wstring NewFolder(const std::wstring& name)
+    {
+        const std::wstring folder = m_root + L"\\" + name;
+        CreateDirectoryW(folder.c_str(), nullptr);
+        return folder;
+    }
+
+    // The folder argument or variable of a case, and the library it leads to.
+    std::wstring FixedFolder(Fixed kind, const wchar_t* name)
+    {
+        switch (kind) {
+        case Fixed::kAbsolute:
+            return MakeRuntimeFolder(NewFolder(name), true);
+        case Fixed::kAbsoluteWithoutLibrary:
+            return MakeRuntimeFolder(NewFolder(name), false);
+        case Fixed::kRelative: {
+            const std::wstring inProgramFolder = ProgramFolder() + L"\\" + kRelativeFixedFolder;
+            CreateDirectoryW(inProgramFolder.c_str(), nullptr);
+            MakeRuntimeFolder(inProgramFolder, true);
+            return kRelativeFixedFolder;
+        }
+        case Fixed::kNone:
+            break;
+        }
+        return {};
+    }
+
+    std::wstring m_root;
+    std::wstring m_recorder;
+
+private:
+    struct Saved {
+        HKEY hive;
+        Channel channel;
+        std::optional<std::wstring> folder;
+    };
+    std::vector<std::pair<const wchar_t*, std::optional<std::wstring>>> m_savedVariables;
+    std::vector<Saved> m_savedRegistrations;
+};
+
+// A handler that must never run: the loader hands it on and the test library drops it.
+struct UnusedHandler : ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override
+    {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE Invoke(HRESULT, ICoreWebView2Environment*) override
+    {
+        ++calls;
+        return S_OK;
+    }
+    int calls = 0;
+};
+
+TEST_P(RuntimeLoaderTest, CallsTheLibraryTheRulesChoose)
+{
+    const LoaderCase& c = GetParam();
+
+    std::vector<std::wstring> installFolders;
+    for (std::size_t i = 0; i < c.installs.size(); ++i) {
+        const Install& install = c.installs[i];
+        const std::wstring folder = NewFolder(L"install" + std::to_wstring(i)) + L"\\" + install.version;
+        CreateDirectoryW(folder.c_str(), nullptr);
+        MakeRuntimeFolder(folder, install.library);
+        installFolders.push_back(folder);
+        WriteRegistration(install.hive, install.channel, install.relativePath ? folder.substr(2) : folder);
+    }
+    const std::wstring explicitFolder = FixedFolder(c.explicitFolder, L"explicit");
+    const std::wstring variableFolder = FixedFolder(c.variableFolder, L"variable");
+    if (!variableFolder.empty()) {
+        SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", variableFolder.c_str());
+    }
+    if (c.channelPreference != nullptr) {
+        SetEnvironmentVariableW(L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", c.channelPreference);
+    }
+    if (c.dataFolderVariable != nullptr) {
+        SetEnvironmentVariableW(L"WEBVIEW2_USER_DATA_FOLDER", c.dataFolderVariable);
+    }
+
+    UnusedHandler handler;
+    const HRESULT hr = CreateCoreWebView2EnvironmentWithOptions(
+        explicitFolder.empty() ? nullptr : explicitFolder.c_str(), kCallerDataFolder, nullptr, &handler);
+    const std::optional<std::wstring> call = Variable(L"LUMORA_LOADER_CALL");
+    EXPECT_EQ(handler.calls, 0);
+
+    if (c.winner == kNothing) {
+        EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+        EXPECT_FALSE(call) << std::string(call->begin(), call->end());
+        return;
+    }
+    std::wstring library;
+    int type = 0;
+    if (c.winner == kExplicitFolder) {
+        library = (c.explicitFolder == Fixed::kRelative ? ProgramFolder() + L"\\" + explicitFolder : explicitFolder)
+            + kClientLibrary;
+        type = 1;
+    } else if (c.winner == kVariableFolder) {
+        library = variableFolder + kClientLibrary;
+        type = 1;
+    } else {
+        library = installFolders[static_cast<std::size_t>(c.winner)] + kClientLibrary;
+    }
+    const std::wstring dataFolder = c.dataFolderVariable != nullptr ? c.dataFolderVariable : kCallerDataFolder;
+    const std::wstring expected = library + L"|1|" + std::to_wstring(type) + L"|" + dataFolder + L"|no options";
+    EXPECT_EQ(hr, kRecorded);
+    ASSERT_TRUE(call);
+    EXPECT_EQ(CompareStringOrdinal(call->c_str(), -1, expected.c_str(), -1, TRUE), CSTR_EQUAL)
+        << "called: " << std::string(call->begin(), call->end())
+        << "\nexpected: " << std::string(expected.begin(), expected.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(Setups, RuntimeLoaderTest, ::testing::ValuesIn(kCases),
+    [](const ::testing::TestParamInfo<LoaderCase>& info) { return std::string(info.param.name); });
+
+TEST(RuntimeLoader, RefusesANullHandler)
+{
+    EXPECT_EQ(CreateCoreWebView2EnvironmentWithOptions(nullptr, nullptr, nullptr, nullptr), E_POINTER);
+}
+
+} // namespace
