@@ -20,7 +20,7 @@ void PrintTo(const BringUpFault& row, std::ostream* out)
 }
 
 const BringUpFault kFaults[] = {
-    {"NoRuntime", L"environment", "environment.completed", false},
+    {"EnvironmentFails", L"environment", "environment.completed", false},
     {"NoController", L"controller", "controller.completed", false},
     {"NoView", L"no-view", "controller.completed", true},
 };

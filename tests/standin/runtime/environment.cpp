@@ -1,6 +1,7 @@
 // The environment and the entry point that creates it. Completion handlers always
 // run later, from the creating thread's message loop, never inside the call.
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "WebView2.h"
@@ -68,6 +69,8 @@ private:
 
 } // namespace webview_standin
 
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
 namespace webview_standin {
 
 namespace {
@@ -83,6 +86,14 @@ HRESULT ApartmentStatus() noexcept
         return CO_E_NOTINITIALIZED;
     }
     return type == APTTYPE_STA || type == APTTYPE_MAINSTA ? S_OK : RPC_E_CHANGED_MODE;
+}
+
+// Which installed copy of the library a loader chose.
+std::wstring ModulePath()
+{
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(reinterpret_cast<HMODULE>(&__ImageBase), path, MAX_PATH);
+    return path;
 }
 
 } // namespace
@@ -101,6 +112,7 @@ HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal(bool check
             runtime->journal = Journal::Open(runtime->config.journalPath);
         }
         runtime->Record(JournalLine("environment.create")
+                            .String("module", ModulePath())
                             .Boolean("checkRunningInstance", checkRunningInstance)
                             .Integer("runtimeType", runtimeType)
                             .StringOrNull("userDataFolder", userDataFolder)
