@@ -7,43 +7,10 @@
 #include <string>
 
 #include "placement_registry.h"
+#include "runtime_registration.h"
 #include "shell_fixture.h"
 
 namespace {
-
-constexpr wchar_t kStableChannelKey[] =
-    L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
-constexpr wchar_t kClientLibrary[] = L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll";
-
-std::optional<std::wstring> Registration(HKEY hive)
-{
-    wchar_t value[MAX_PATH];
-    DWORD bytes = sizeof value;
-    if (RegGetValueW(hive, kStableChannelKey, L"EBWebView", RRF_RT_REG_SZ | RRF_SUBKEY_WOW6432KEY, nullptr,
-            value, &bytes)
-        != ERROR_SUCCESS) {
-        return std::nullopt;
-    }
-    return std::wstring(value);
-}
-
-void SetRegistration(HKEY hive, const std::optional<std::wstring>& folder)
-{
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(hive, kStableChannelKey, 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, &key,
-            nullptr)
-        != ERROR_SUCCESS) {
-        ADD_FAILURE() << "cannot open the stable channel's key";
-        return;
-    }
-    if (folder) {
-        RegSetValueExW(key, L"EBWebView", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder->c_str()),
-            static_cast<DWORD>((folder->size() + 1) * sizeof(wchar_t)));
-    } else {
-        RegDeleteValueW(key, L"EBWebView");
-    }
-    RegCloseKey(key);
-}
 
 // Changes the stable channel's registrations for one test and puts the run's back.
 class RuntimeDiscoveryTest : public ShellTest {
@@ -51,15 +18,15 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        machine_ = Registration(HKEY_LOCAL_MACHINE);
-        user_ = Registration(HKEY_CURRENT_USER);
+        machine_ = ReadRuntimeRegistration(HKEY_LOCAL_MACHINE, kStableChannel);
+        user_ = ReadRuntimeRegistration(HKEY_CURRENT_USER, kStableChannel);
         ASSERT_TRUE(machine_) << "the test run installs the stand-in runtime per machine";
     }
     void TearDown() override
     {
         ShellTest::TearDown();
-        SetRegistration(HKEY_LOCAL_MACHINE, machine_);
-        SetRegistration(HKEY_CURRENT_USER, user_);
+        WriteRuntimeRegistration(HKEY_LOCAL_MACHINE, kStableChannel, machine_);
+        WriteRuntimeRegistration(HKEY_CURRENT_USER, kStableChannel, user_);
     }
 
     std::optional<std::wstring> machine_;
@@ -68,7 +35,7 @@ protected:
 
 TEST_F(RuntimeDiscoveryTest, WithoutARuntimeTheWindowStaysAtItsFirstCaptionAndClosesCleanly)
 {
-    SetRegistration(HKEY_LOCAL_MACHINE, std::nullopt);
+    ASSERT_TRUE(WriteRuntimeRegistration(HKEY_LOCAL_MACHINE, kStableChannel, std::nullopt));
     ASSERT_TRUE(Start());
     // The loader answers before the loop starts: once the loop answers, bring-up is over.
     DWORD_PTR ignored = 0;
@@ -96,9 +63,9 @@ TEST_F(RuntimeDiscoveryTest, APerUserInstallIsFoundBeforeThePerMachineOne)
              folder + L"\\EBWebView\\x64"}) {
         CreateDirectoryW(part.c_str(), nullptr);
     }
-    const std::wstring library = folder + kClientLibrary;
-    ASSERT_TRUE(CopyFileW((*machine_ + kClientLibrary).c_str(), library.c_str(), FALSE));
-    SetRegistration(HKEY_CURRENT_USER, folder);
+    const std::wstring library = folder + kRuntimeClientLibrary;
+    ASSERT_TRUE(CopyFileW((*machine_ + kRuntimeClientLibrary).c_str(), library.c_str(), FALSE));
+    ASSERT_TRUE(WriteRuntimeRegistration(HKEY_CURRENT_USER, kStableChannel, folder));
 
     ASSERT_TRUE(Start());
     EXPECT_TRUE(WaitForCaption(kSiteTitle));

@@ -9,14 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "runtime_registration.h"
+
 namespace {
 
-constexpr const wchar_t* kChannels[] = {
-    L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}", // stable
-    L"{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}", // beta
-    L"{0D50BFEC-CD6A-4F9A-964C-C7416E3ACB10}", // dev
-    L"{65C35B14-6C1D-4122-AC46-7148CC9D6497}", // canary
-};
+constexpr const wchar_t* kChannels[] = {kStableChannel, kBetaChannel, kDevChannel, kCanaryChannel};
 enum Channel { kStable, kBeta, kDev, kCanary };
 
 constexpr const wchar_t* kVariables[] = {L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER",
@@ -24,13 +21,7 @@ constexpr const wchar_t* kVariables[] = {L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER",
 
 constexpr HRESULT kRecorded = MAKE_HRESULT(SEVERITY_SUCCESS, FACILITY_ITF, 0x622);
 constexpr wchar_t kCallerDataFolder[] = L"C:\\users\\Public\\caller-data";
-constexpr wchar_t kClientLibrary[] = L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll";
 constexpr wchar_t kRelativeFixedFolder[] = L"loader-test-fixed";
-
-std::wstring ClientStateKey(Channel channel)
-{
-    return std::wstring(L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\") + kChannels[channel];
-}
 
 std::optional<std::wstring> Variable(const wchar_t* name)
 {
@@ -40,33 +31,6 @@ std::optional<std::wstring> Variable(const wchar_t* name)
         return std::nullopt;
     }
     return std::wstring(value, length);
-}
-
-std::optional<std::wstring> ReadRegistration(HKEY hive, Channel channel)
-{
-    wchar_t value[1024];
-    DWORD bytes = sizeof value;
-    if (RegGetValueW(hive, ClientStateKey(channel).c_str(), L"EBWebView",
-            RRF_RT_REG_SZ | RRF_SUBKEY_WOW6432KEY, nullptr, value, &bytes)
-        != ERROR_SUCCESS) {
-        return std::nullopt;
-    }
-    return std::wstring(value);
-}
-
-void WriteRegistration(HKEY hive, Channel channel, const std::optional<std::wstring>& folder)
-{
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(hive, ClientStateKey(channel).c_str(), 0, nullptr, 0,
-                  KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, &key, nullptr),
-        ERROR_SUCCESS);
-    if (folder) {
-        RegSetValueExW(key, L"EBWebView", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder->c_str()),
-            static_cast<DWORD>((folder->size() + 1) * sizeof(wchar_t)));
-    } else {
-        RegDeleteValueW(key, L"EBWebView");
-    }
-    RegCloseKey(key);
 }
 
 std::wstring ProgramFolder()
@@ -159,9 +123,9 @@ protected:
         }
         for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
             for (int channel = kStable; channel <= kCanary; ++channel) {
-                const auto saved = ReadRegistration(hive, static_cast<Channel>(channel));
+                const auto saved = ReadRuntimeRegistration(hive, kChannels[channel]);
                 m_savedRegistrations.push_back({hive, static_cast<Channel>(channel), saved});
-                WriteRegistration(hive, static_cast<Channel>(channel), std::nullopt);
+                ASSERT_TRUE(WriteRuntimeRegistration(hive, kChannels[channel], std::nullopt));
             }
         }
         wchar_t temp[MAX_PATH] = {};
@@ -180,7 +144,7 @@ protected:
             SetEnvironmentVariableW(name, value ? value->c_str() : nullptr);
         }
         for (const Saved& saved : m_savedRegistrations) {
-            WriteRegistration(saved.hive, saved.channel, saved.folder);
+            WriteRuntimeRegistration(saved.hive, kChannels[saved.channel], saved.folder);
         }
     }
 
@@ -190,7 +154,7 @@ protected:
         CreateDirectoryW((folder + L"\\EBWebView").c_str(), nullptr);
         CreateDirectoryW((folder + L"\\EBWebView\\x64").c_str(), nullptr);
         if (library) {
-            EXPECT_TRUE(CopyFileW(m_recorder.c_str(), (folder + kClientLibrary).c_str(), FALSE)) << "copying to "
+            EXPECT_TRUE(CopyFileW(m_recorder.c_str(), (folder + kRuntimeClientLibrary).c_str(), FALSE)) << "copying to "
                 << std::string(folder.begin(), folder.end());
         }
         return folder;
@@ -264,7 +228,8 @@ TEST_P(RuntimeLoaderTest, CallsTheLibraryTheRulesChoose)
         CreateDirectoryW(folder.c_str(), nullptr);
         MakeRuntimeFolder(folder, install.library);
         installFolders.push_back(folder);
-        WriteRegistration(install.hive, install.channel, install.relativePath ? folder.substr(2) : folder);
+        ASSERT_TRUE(WriteRuntimeRegistration(
+            install.hive, kChannels[install.channel], install.relativePath ? folder.substr(2) : folder));
     }
     const std::wstring explicitFolder = FixedFolder(c.explicitFolder, L"explicit");
     const std::wstring variableFolder = FixedFolder(c.variableFolder, L"variable");
@@ -293,13 +258,13 @@ TEST_P(RuntimeLoaderTest, CallsTheLibraryTheRulesChoose)
     int type = 0;
     if (c.winner == kExplicitFolder) {
         library = (c.explicitFolder == Fixed::kRelative ? ProgramFolder() + L"\\" + explicitFolder : explicitFolder)
-            + kClientLibrary;
+            + kRuntimeClientLibrary;
         type = 1;
     } else if (c.winner == kVariableFolder) {
-        library = variableFolder + kClientLibrary;
+        library = variableFolder + kRuntimeClientLibrary;
         type = 1;
     } else {
-        library = installFolders[static_cast<std::size_t>(c.winner)] + kClientLibrary;
+        library = installFolders[static_cast<std::size_t>(c.winner)] + kRuntimeClientLibrary;
     }
     const std::wstring dataFolder = c.dataFolderVariable != nullptr ? c.dataFolderVariable : kCallerDataFolder;
     const std::wstring expected = library + L"|1|" + std::to_wstring(type) + L"|" + dataFolder + L"|no options";

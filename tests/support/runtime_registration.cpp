@@ -1,0 +1,44 @@
+#include "runtime_registration.h"
+
+namespace {
+
+std::wstring ClientStateKey(const wchar_t* channel)
+{
+    return std::wstring(L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\") + channel;
+}
+
+} // namespace
+
+std::optional<std::wstring> ReadRuntimeRegistration(HKEY hive, const wchar_t* channel)
+{
+    wchar_t value[1024];
+    DWORD bytes = sizeof value;
+    if (RegGetValueW(hive, ClientStateKey(channel).c_str(), L"EBWebView", RRF_RT_REG_SZ | RRF_SUBKEY_WOW6432KEY,
+            nullptr, value, &bytes)
+        != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    return std::wstring(value);
+}
+
+bool WriteRuntimeRegistration(HKEY hive, const wchar_t* channel, const std::optional<std::wstring>& folder)
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(hive, ClientStateKey(channel).c_str(), 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_32KEY,
+            nullptr, &key, nullptr)
+        != ERROR_SUCCESS) {
+        return false;
+    }
+    LSTATUS status = ERROR_SUCCESS;
+    if (folder) {
+        status = RegSetValueExW(key, L"EBWebView", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder->c_str()),
+            static_cast<DWORD>((folder->size() + 1) * sizeof(wchar_t)));
+    } else {
+        status = RegDeleteValueW(key, L"EBWebView");
+        if (status == ERROR_FILE_NOT_FOUND) {
+            status = ERROR_SUCCESS;
+        }
+    }
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS;
+}

@@ -1,0 +1,21 @@
+// The installed browser runtime's registrations, as the loader reads them: per channel,
+// under HKCU or HKLM in the 32-bit registry view, the string value EBWebView = the
+// runtime's folder. Tests set their own and put the run's back.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+inline constexpr const wchar_t* kStableChannel = L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+inline constexpr const wchar_t* kBetaChannel = L"{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}";
+inline constexpr const wchar_t* kDevChannel = L"{0D50BFEC-CD6A-4F9A-964C-C7416E3ACB10}";
+inline constexpr const wchar_t* kCanaryChannel = L"{65C35B14-6C1D-4122-AC46-7148CC9D6497}";
+
+// The client library inside a runtime folder.
+inline constexpr wchar_t kRuntimeClientLibrary[] = L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll";
+
+std::optional<std::wstring> ReadRuntimeRegistration(HKEY hive, const wchar_t* channel);
+// Writes the folder, or removes the value when there is none; false on failure.
+bool WriteRuntimeRegistration(HKEY hive, const wchar_t* channel, const std::optional<std::wstring>& folder);
