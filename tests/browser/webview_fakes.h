@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <com_object.h>
+
 #include "webview2_unimplemented.h"
 #include "wil/com.h"
 
@@ -17,25 +19,11 @@
 std::vector<std::wstring>& FakeCalls();
 
 template <typename Interface>
-class FakeComObject : public Unimplemented<Interface> {
+class FakeComObject : public ComObject<Unimplemented<Interface>, Interface> {
 public:
-    FakeComObject() = default;
-    FakeComObject(const FakeComObject&) = delete;
-    FakeComObject& operator=(const FakeComObject&) = delete;
+    ~FakeComObject() override = default;
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
-    {
-        if (object == nullptr) {
-            return E_POINTER;
-        }
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, __uuidof(Interface))) {
-            *object = static_cast<Interface*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
+    // Counted, never deleted: the test owns the fake.
     ULONG STDMETHODCALLTYPE AddRef() override
     {
         ++addRefCalls;

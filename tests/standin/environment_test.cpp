@@ -137,7 +137,7 @@ TEST_P(FaultTest, BringUpShowsTheFault)
 
     ICoreWebView2* rawView = reinterpret_cast<ICoreWebView2*>(0xdeadbeef);
     ASSERT_EQ(g_log.controller->get_CoreWebView2(&rawView), S_OK);
-    const ComPtr<ICoreWebView2> view = Adopt(rawView);
+    const ComPtr<ICoreWebView2> view = AdoptComPtr(rawView);
     ASSERT_EQ(view != nullptr, c.view);
     if (!c.view) {
         return;
@@ -145,7 +145,7 @@ TEST_P(FaultTest, BringUpShowsTheFault)
 
     ICoreWebView2Settings* rawSettings = reinterpret_cast<ICoreWebView2Settings*>(0xdeadbeef);
     ASSERT_EQ(view->get_Settings(&rawSettings), c.settings);
-    const ComPtr<ICoreWebView2Settings> settings = Adopt(rawSettings);
+    const ComPtr<ICoreWebView2Settings> settings = AdoptComPtr(rawSettings);
     if (FAILED(c.settings)) {
         EXPECT_FALSE(settings);
         return;
@@ -156,7 +156,7 @@ TEST_P(FaultTest, BringUpShowsTheFault)
     EXPECT_EQ(settings->QueryInterface(IID_ICoreWebView2Settings, &plain), S_OK);
     void* settings2Object = reinterpret_cast<void*>(0xdeadbeef);
     ASSERT_EQ(settings->QueryInterface(IID_ICoreWebView2Settings2, &settings2Object), c.settings2);
-    const ComPtr<ICoreWebView2Settings2> settings2 = Adopt(static_cast<ICoreWebView2Settings2*>(settings2Object));
+    const ComPtr<ICoreWebView2Settings2> settings2 = AdoptComPtr(static_cast<ICoreWebView2Settings2*>(settings2Object));
     if (FAILED(c.settings2)) {
         EXPECT_FALSE(settings2);
         return;

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <WebView2.h>
+#include <com_object.h>
 #include <wrl/client.h>
 
 #include <gtest/gtest.h>
@@ -45,16 +46,6 @@ extern std::wstring g_routeUserAgent;
 ComPtr<ICoreWebView2DocumentTitleChangedEventHandler> MakeTitleRecorder();
 // Removes any User-Agent and sets g_routeUserAgent, as the shell's fallback does.
 ComPtr<ICoreWebView2WebResourceRequestedEventHandler> MakeUserAgentRoute();
-
-// Takes over a reference handed out through an out-parameter (mingw's ComPtr::Attach
-// would add one of its own).
-template <typename T>
-ComPtr<T> Adopt(T* raw)
-{
-    ComPtr<T> owner;
-    *owner.ReleaseAndGetAddressOf() = raw;
-    return owner;
-}
 
 // Dispatches messages until done() holds or the time is up; false on timeout.
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 10000);

@@ -6,6 +6,8 @@
 #include <unknwn.h>
 #include <wrl/client.h>
 
+#include "com_object.h"
+
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -20,39 +22,9 @@ struct InvokeSignature;
 template <typename Interface, typename... Args>
 struct InvokeSignature<HRESULT (STDMETHODCALLTYPE Interface::*)(Args...)> {
     template <typename Handler, typename Function>
-    class Object final : public Handler {
+    class Object final : public ComObject<Handler, Handler> {
     public:
         explicit Object(Function function) noexcept : m_function(std::move(function)) {}
-        Object(const Object&) = delete;
-        Object& operator=(const Object&) = delete;
-
-        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
-        {
-            if (object == nullptr) {
-                return E_POINTER;
-            }
-            if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, __uuidof(Handler))) {
-                *object = static_cast<Handler*>(this);
-                AddRef();
-                return S_OK;
-            }
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-
-        ULONG STDMETHODCALLTYPE AddRef() override
-        {
-            return static_cast<ULONG>(InterlockedIncrement(&m_count));
-        }
-
-        ULONG STDMETHODCALLTYPE Release() override
-        {
-            const LONG count = InterlockedDecrement(&m_count);
-            if (count == 0) {
-                delete this;
-            }
-            return static_cast<ULONG>(count);
-        }
 
         // An exception must not cross into the caller of a handler: noexcept ends the
         // process instead.
@@ -62,10 +34,9 @@ struct InvokeSignature<HRESULT (STDMETHODCALLTYPE Interface::*)(Args...)> {
         }
 
     private:
-        ~Object() = default;
+        ~Object() override = default;
 
         Function m_function;
-        LONG volatile m_count = 1;
     };
 
     template <typename Function>
@@ -86,10 +57,7 @@ ComPtr<Handler> Callback(Lambda&& lambda)
         "a handler holds no state: the lambda must capture nothing");
     using Object = typename Signature::template Object<Handler, Function>;
 
-    // Adopts the initial reference (mingw's ComPtr::Attach would add one).
-    ComPtr<Handler> result;
-    *result.ReleaseAndGetAddressOf() = new (std::nothrow) Object(std::forward<Lambda>(lambda));
-    return result;
+    return AdoptComPtr<Handler>(new (std::nothrow) Object(std::forward<Lambda>(lambda)));
 }
 
 } // namespace Microsoft::WRL

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "WebView2.h"
-#include "com_object.h"
+#include "com_support.h"
 #include "core_webview.h"
 #include "runtime.h"
 #include "view_window.h"

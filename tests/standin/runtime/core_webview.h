@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "WebView2.h"
-#include "com_object.h"
+#include "com_support.h"
 #include "http_fetch.h"
 #include "runtime.h"
 #include "settings.h"

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "WebView2.h"
-#include "com_object.h"
+#include "com_support.h"
 #include "entry.h"
 #include "controller.h"
 #include "core_webview.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "WebView2.h"
-#include "com_object.h"
+#include "com_support.h"
 #include "runtime.h"
 
 namespace webview_standin {

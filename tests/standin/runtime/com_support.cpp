@@ -1,4 +1,4 @@
-#include "com_object.h"
+#include "com_support.h"
 
 #include <objbase.h>
 
