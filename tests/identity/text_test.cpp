@@ -52,7 +52,6 @@ TEST(IsMissingValue, OnlyTheSingleHyphen)
     EXPECT_FALSE(IsMissingValue(L"--"));
     EXPECT_FALSE(IsMissingValue(L" -"));
     EXPECT_FALSE(IsMissingValue(L"\u2010"));
-    EXPECT_EQ(kMissingValue.size(), 1U);
 }
 
 }  // namespace

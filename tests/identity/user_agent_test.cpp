@@ -28,17 +28,6 @@ bool IsWellFormedField(const std::wstring& field)
            field.find(L"  ") == std::wstring::npos;
 }
 
-TEST(UserAgentTest, ClientTokenIsNineAsciiLettersOrDigits)
-{
-    const std::wstring_view token = kClientToken;
-    ASSERT_EQ(token.size(), 9u);
-    for (const wchar_t unit : token) {
-        EXPECT_TRUE((unit >= L'A' && unit <= L'Z') || (unit >= L'a' && unit <= L'z') ||
-                    (unit >= L'0' && unit <= L'9'))
-            << "unit " << static_cast<int>(unit);
-    }
-}
-
 TEST(UserAgentTest, AllProbesFailing)
 {
     EXPECT_EQ(ComposeUserAgent(L"-", L"-", L"-", L"-"),

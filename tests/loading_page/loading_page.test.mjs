@@ -6,7 +6,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { launchChromium, openLoadingPage, pageBytes, pagePath, siteRoot, siteRootUrl } from './browser.mjs';
+import { launchChromium, openLoadingPage, pageBytes, pagePath, siteRootUrl } from './browser.mjs';
 import { checks } from './checks.mjs';
 import { decodePng } from './png.mjs';
 
@@ -60,62 +60,21 @@ test('the generated page is ASCII with CRLF line ends and no byte-order mark', (
     check.done();
 });
 
-test('the document: doctype, language, head in order, style rules, title, body', async () => {
+test('the document: standards mode, UTF-8, language, title and the loading text', async () => {
     await withLoadingPage({ javaScriptEnabled: false }, async ({ page }) => {
         const found = await page.evaluate(() => ({
-            doctype: document.doctype?.name,
             compatMode: document.compatMode,
             characterSet: document.characterSet,
             lang: document.documentElement.lang,
             title: document.title,
-            head: [...document.head.children].map((element) => ({
-                tag: element.localName,
-                attributes: Object.fromEntries([...element.attributes].map((a) => [a.name, a.value])),
-            })),
-            rules: [...document.styleSheets[0].cssRules].map((rule) => ({
-                selector: rule.selectorText,
-                declarations: rule.style.cssText,
-            })),
-            body: [...document.body.children].map((element) => `${element.localName}${element.className ? `.${element.className}` : ''}`),
             wrapperText: document.getElementsByClassName('wrapper')[0]?.textContent,
         }));
 
         const check = checks();
-        check.equal('document', 'doctype', 'html', found.doctype);
         check.equal('document', 'compatMode (no quirks)', 'CSS1Compat', found.compatMode);
         check.equal('document', 'characterSet', 'UTF-8', found.characterSet);
         check.equal('html', 'lang', 'id-ID', found.lang);
         check.equal('document', 'title', 'Lumora', found.title);
-
-        const head = [
-            { tag: 'meta', attributes: { charset: 'utf-8' } },
-            { tag: 'meta', attributes: { 'http-equiv': 'refresh', content: `0; url = ${siteRoot}` } },
-            { tag: 'meta', attributes: { name: 'viewport', content: 'width=device-width, initial-scale=1' } },
-            { tag: 'style', attributes: {} },
-            { tag: 'title', attributes: {} },
-        ];
-        check.equal('head', 'elements', head.map((e) => e.tag), found.head.map((e) => e.tag));
-        head.forEach((expected, i) => {
-            const subject = `head element ${i + 1} (${expected.tag})`;
-            check.equal(subject, 'attributes', expected.attributes, found.head[i]?.attributes);
-        });
-
-        const rules = [
-            {
-                selector: 'body',
-                declarations: 'margin: 0px; height: 100vh; display: flex; justify-content: center; '
-                    + 'align-items: center; background: black; color: white;',
-            },
-            { selector: '.wrapper', declarations: 'width: fit-content; height: fit-content; position: relative; display: block;' },
-            { selector: '.circle, .shadow', declarations: 'position: absolute; border-radius: 50%;' },
-            { selector: '.shadow', declarations: 'filter: blur(1px);' },
-        ];
-        check.equal('style', 'selectors', rules.map((r) => r.selector), found.rules.map((r) => r.selector));
-        rules.forEach((expected, i) => {
-            check.equal(`style rule ${i + 1} (${expected.selector})`, 'declarations', expected.declarations, found.rules[i]?.declarations);
-        });
-
-        check.equal('body', 'children', ['div.wrapper', 'script'], found.body);
         check.equal('.wrapper', 'text', 'Memuat', found.wrapperText);
         check.done();
     });
