@@ -37,21 +37,6 @@ private:
     bool m_joined;
 };
 
-// A VARIANT from VariantInit to VariantClear.
-class ScopedVariant {
-public:
-    ScopedVariant() noexcept { VariantInit(&m_value); }
-    ScopedVariant(const ScopedVariant&) = delete;
-    ScopedVariant& operator=(const ScopedVariant&) = delete;
-    ~ScopedVariant() { VariantClear(&m_value); }
-
-    VARIANT* Put() noexcept { return &m_value; }
-    const VARIANT& Get() const noexcept { return m_value; }
-
-private:
-    VARIANT m_value;
-};
-
 // Only a non-null string counts; it ends at its first NUL, whatever its length prefix
 // says. Nothing else is converted: numbers, Booleans, arrays and nulls are missing.
 std::wstring TrimmedTextOrMissing(const VARIANT& value)
@@ -117,13 +102,13 @@ std::wstring QueryWmiProperty(const std::wstring& className, const std::wstring&
         return std::wstring(kMissingValue);
     }
 
-    ScopedVariant value;
+    wil::unique_variant value;
     {
         const wil::unique_bstr property = wil::make_bstr(propertyName.c_str());
-        hr = object->Get(property.get(), 0, value.Put(), nullptr, nullptr);
+        hr = object->Get(property.get(), 0, value.reset_and_addressof(), nullptr, nullptr);
     }
     if (FAILED(hr)) {
         return std::wstring(kMissingValue);
     }
-    return TrimmedTextOrMissing(value.Get());
+    return TrimmedTextOrMissing(value);
 }

@@ -1,5 +1,6 @@
-// Owners for the platform strings the shell handles: OLE Automation strings (BSTR)
-// and strings allocated with COM task memory.
+// Owners in the manner of the Windows Implementation Library: one template for every
+// handle kind that a single function closes (strings, kernel handles, registry keys,
+// windows, WinHTTP handles), and VARIANT from VariantInit to VariantClear.
 #pragma once
 
 #include <windows.h>
@@ -11,27 +12,28 @@
 
 namespace wil {
 
-template <typename Pointer, void (*Free)(Pointer)>
-class unique_string {
+// Null means that nothing is held.
+template <typename Pointer, auto Close>
+class unique_any {
 public:
-    unique_string() noexcept = default;
-    explicit unique_string(Pointer ptr) noexcept : m_ptr(ptr) {}
-    unique_string(const unique_string&) = delete;
-    unique_string& operator=(const unique_string&) = delete;
-    unique_string(unique_string&& other) noexcept : m_ptr(std::exchange(other.m_ptr, nullptr)) {}
-    unique_string& operator=(unique_string&& other) noexcept
+    unique_any() noexcept = default;
+    explicit unique_any(Pointer ptr) noexcept : m_ptr(ptr) {}
+    unique_any(const unique_any&) = delete;
+    unique_any& operator=(const unique_any&) = delete;
+    unique_any(unique_any&& other) noexcept : m_ptr(std::exchange(other.m_ptr, nullptr)) {}
+    unique_any& operator=(unique_any&& other) noexcept
     {
         if (this != &other) {
             reset(std::exchange(other.m_ptr, nullptr));
         }
         return *this;
     }
-    ~unique_string() noexcept { reset(); }
+    ~unique_any() noexcept { reset(); }
 
     void reset(Pointer ptr = nullptr) noexcept
     {
         if (Pointer old = std::exchange(m_ptr, ptr)) {
-            Free(old);
+            Close(old);
         }
     }
     [[nodiscard]] Pointer release() noexcept { return std::exchange(m_ptr, nullptr); }
@@ -50,10 +52,42 @@ private:
 namespace details {
 inline void FreeBstr(BSTR value) { ::SysFreeString(value); }
 inline void FreeCoTaskMemString(PWSTR value) { ::CoTaskMemFree(value); }
+inline void CloseHandle(HANDLE handle) { ::CloseHandle(handle); }
+inline void CloseKey(HKEY key) { ::RegCloseKey(key); }
+inline void DestroyWindow(HWND window) { ::DestroyWindow(window); }
 } // namespace details
 
-using unique_bstr = unique_string<BSTR, details::FreeBstr>;
-using unique_cotaskmem_string = unique_string<PWSTR, details::FreeCoTaskMemString>;
+using unique_bstr = unique_any<BSTR, details::FreeBstr>;
+using unique_cotaskmem_string = unique_any<PWSTR, details::FreeCoTaskMemString>;
+// Null is the empty value: a call that fails with INVALID_HANDLE_VALUE (CreateFileW) is
+// tested before its handle is handed over.
+using unique_handle = unique_any<HANDLE, details::CloseHandle>;
+using unique_hkey = unique_any<HKEY, details::CloseKey>;
+using unique_hwnd = unique_any<HWND, details::DestroyWindow>;
+
+#ifdef __WINE_WINHTTP_H
+namespace details {
+inline void CloseWinHttpHandle(HINTERNET handle) { ::WinHttpCloseHandle(handle); }
+} // namespace details
+using unique_winhttp_hinternet = unique_any<HINTERNET, details::CloseWinHttpHandle>;
+#endif // __WINE_WINHTTP_H
+
+// A VARIANT that is initialised on construction and cleared on destruction and reset.
+class unique_variant : public VARIANT {
+public:
+    unique_variant() noexcept { ::VariantInit(this); }
+    unique_variant(const unique_variant&) = delete;
+    unique_variant& operator=(const unique_variant&) = delete;
+    ~unique_variant() noexcept { ::VariantClear(this); }
+
+    void reset() noexcept { ::VariantClear(this); }
+    // Clears the value and hands out its address for a call to fill.
+    VARIANT* reset_and_addressof() noexcept
+    {
+        reset();
+        return this;
+    }
+};
 
 // Allocates a BSTR copy of the text; running out of memory raises E_OUTOFMEMORY.
 inline unique_bstr make_bstr(PCWSTR text)

@@ -2,6 +2,8 @@
 
 #include <winhttp.h>
 
+#include <wil/resource.h>
+
 #include <utility>
 
 namespace webview_standin {
@@ -10,27 +12,6 @@ namespace {
 
 // Larger bodies are cut: the runtime only reads titles and refreshes out of them.
 constexpr std::size_t kMaxBodyBytes = 16 * 1024 * 1024;
-
-class InternetHandle {
-public:
-    explicit InternetHandle(HINTERNET handle) noexcept : m_handle(handle) {}
-    InternetHandle(const InternetHandle&) = delete;
-    InternetHandle& operator=(const InternetHandle&) = delete;
-    InternetHandle(InternetHandle&& other) noexcept : m_handle(std::exchange(other.m_handle, nullptr)) {}
-    InternetHandle& operator=(InternetHandle&&) = delete;
-    ~InternetHandle()
-    {
-        if (m_handle != nullptr) {
-            WinHttpCloseHandle(m_handle);
-        }
-    }
-
-    HINTERNET get() const noexcept { return m_handle; }
-    explicit operator bool() const noexcept { return m_handle != nullptr; }
-
-private:
-    HINTERNET m_handle;
-};
 
 FetchResult Failure()
 {
@@ -61,19 +42,19 @@ std::wstring QueryLocation(HINTERNET request)
 FetchResult Fetch(const FetchRequest& request)
 {
     // No agent of WinHTTP's own: the User-Agent is the one in the header list.
-    const InternetHandle internet(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY,
+    const wil::unique_winhttp_hinternet internet(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY,
         WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     if (!internet) {
         return Failure();
     }
     WinHttpSetTimeouts(internet.get(), 10000, 10000, 30000, 30000);
 
-    const InternetHandle connection(WinHttpConnect(internet.get(), request.targetHost.c_str(),
+    const wil::unique_winhttp_hinternet connection(WinHttpConnect(internet.get(), request.targetHost.c_str(),
         static_cast<INTERNET_PORT>(request.targetPort), 0));
     if (!connection) {
         return Failure();
     }
-    const InternetHandle http(WinHttpOpenRequest(connection.get(), L"GET", request.path.c_str(),
+    const wil::unique_winhttp_hinternet http(WinHttpOpenRequest(connection.get(), L"GET", request.path.c_str(),
         nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
         request.secure ? WINHTTP_FLAG_SECURE : 0));
     if (!http) {
