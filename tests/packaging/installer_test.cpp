@@ -323,7 +323,7 @@ TEST_F(InstallerTest, SilentInstallRunAndSilentUninstallKeepThePlacement)
     ExpectInstalled();
     EXPECT_THAT(ManifestOf(InstallFolder() + L"\\uninstall.exe"), HasSubstr("level=\"asInvoker\""));
 
-    RunInstalledShellToTheSite();
+    ASSERT_NO_FATAL_FAILURE(RunInstalledShellToTheSite());
     ASSERT_TRUE(StoredPlacement()) << "the installed shell saved no placement";
     const RegistryKeySnapshot placement = TakeSnapshot(HKEY_CURRENT_USER, kPlacementKey);
 
@@ -338,7 +338,7 @@ TEST_F(InstallerTest, InstallingOverAnInstallationLeavesOneEntryAndAWorkingProgr
     ASSERT_TRUE(Install());
     EXPECT_THAT(UninstallEntriesNamed(L"Lumora"), ElementsAre(L"Lumora"));
     ExpectInstalled();
-    RunInstalledShellToTheSite();
+    ASSERT_NO_FATAL_FAILURE(RunInstalledShellToTheSite());
 
     ASSERT_TRUE(Uninstall());
     ExpectNothingInstalled();
