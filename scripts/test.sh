@@ -31,6 +31,9 @@ cmake -S "$root" -B "$build/windows" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
 cmake --build "$build/windows" -j "$jobs"
 
+log "windows packages (zip and installer)"
+cmake --build "$build/windows" --target package
+
 failures=()
 run_suite() {
     local name=$1
