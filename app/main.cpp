@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include <optional>
+
 #include <WebView2.h>
 #include <wrl/event.h>
 
@@ -24,11 +26,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
     RegisterMainWindowClass(instance);
-    g_hWnd = CreateMainWindow(instance, LoadWindowPlacement());
+    const std::optional<WindowPlacement> placement = LoadWindowPlacement();
+    g_hWnd = CreateMainWindow(instance, placement);
     if (g_hWnd == nullptr) {
         return 0;
     }
-    ::ShowWindow(g_hWnd, showCommand);
+    ::ShowWindow(g_hWnd, FirstShowCommand(placement.has_value(), showCommand));
     ::UpdateWindow(g_hWnd);
 
     // The loader's defaults for the runtime, its user-data folder and its options; the

@@ -39,6 +39,14 @@ HWND CreateMainWindow(HINSTANCE instance, const std::optional<WindowPlacement>& 
         nullptr, nullptr, instance, nullptr);
 }
 
+int FirstShowCommand(bool atPlacement, int showCommand)
+{
+    if (!atPlacement && (showCommand == SW_SHOWNORMAL || showCommand == SW_SHOWDEFAULT)) {
+        return SW_SHOWMAXIMIZED;
+    }
+    return showCommand;
+}
+
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {

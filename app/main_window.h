@@ -21,6 +21,12 @@ void RegisterMainWindowClass(HINSTANCE instance);
 // default position when nothing is stored. Null when creation fails.
 HWND CreateMainWindow(HINSTANCE instance, const std::optional<WindowPlacement>& placement);
 
+// The command for the window's first ShowWindow. SW_SHOWNORMAL and SW_SHOWDEFAULT, what
+// shortcuts and shells pass, would restore the maximised default window, so it is shown
+// with SW_SHOWMAXIMIZED instead; any other command, and every window at a placement, is
+// shown with the process's own.
+int FirstShowCommand(bool atPlacement, int showCommand);
+
 // Keeps the browser view on the client area (WM_SIZE) and, on WM_DESTROY, saves the
 // placement, detaches the browser handlers and ends the message loop.
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -46,6 +46,9 @@ cleanup() {
         kill "$demo_pid" 2>/dev/null || true
         wait "$demo_pid" 2>/dev/null || true
     fi
+    if ((${headless:-0})); then
+        wine_leaves_its_windows_to_a_manager
+    fi
     stop_wineserver
     stop_xvfb
 }
@@ -64,6 +67,9 @@ mkdir -p "$build"
     flock -w 600 9
     start_wineserver
 ) 9>"$build/run-prefix.lock"
+if ((headless)); then
+    wine_manages_its_windows
+fi
 
 start_demo_site() {
     local site_log=$build/run-demo-site.log

@@ -114,6 +114,15 @@ TEST_P(StoredPlacement, OpensANormalWindowWithExactlyThatRectangle)
 INSTANTIATE_TEST_SUITE_P(Rectangles, StoredPlacement,
     ::testing::Values(WindowPlacement{-8, 30, 500, 400}, WindowPlacement{3000, 2000, 640, 480}));
 
+TEST(FirstShowCommandTest, OnlyTheNormalCommandsOfAMaximisedDefaultWindowBecomeMaximised)
+{
+    for (int command = SW_HIDE; command <= SW_FORCEMINIMIZE; ++command) {
+        const bool normal = command == SW_SHOWNORMAL || command == SW_SHOWDEFAULT;
+        EXPECT_EQ(FirstShowCommand(false, command), normal ? SW_SHOWMAXIMIZED : command) << "command " << command;
+        EXPECT_EQ(FirstShowCommand(true, command), command) << "command " << command << " at a placement";
+    }
+}
+
 TEST_F(MainWindowTest, SizeBeforeTheControllerDoesNothing)
 {
     MainWindow window(WindowPlacement{10, 10, 400, 300});
