@@ -26,7 +26,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
     RegisterMainWindowClass(instance);
-    const std::optional<WindowPlacement> placement = LoadWindowPlacement();
+    const std::optional<WindowPlacement> placement = PlacementOnAMonitor(LoadWindowPlacement());
     g_hWnd = CreateMainWindow(instance, placement);
     if (g_hWnd == nullptr) {
         return 0;

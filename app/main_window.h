@@ -17,8 +17,14 @@ inline constexpr wchar_t kInitialCaption[] = L"Tarnholt";
 // failed registration shows as a failed creation.
 void RegisterMainWindowClass(HINSTANCE instance);
 
-// A normal window with exactly the stored rectangle, or a maximised one at the system's
-// default position when nothing is stored. Null when creation fails.
+// The stored placement when its width and height are positive and a monitor shows at
+// least part of its rectangle, exactly as stored; nothing otherwise, so that a window
+// left where no screen is (a monitor since unplugged) opens with the maximised default.
+// The stored values stay as they are until the window is next closed.
+std::optional<WindowPlacement> PlacementOnAMonitor(const std::optional<WindowPlacement>& stored);
+
+// A normal window with exactly the given rectangle, or a maximised one at the system's
+// default position without one. Null when creation fails.
 HWND CreateMainWindow(HINSTANCE instance, const std::optional<WindowPlacement>& placement);
 
 // The command for the window's first ShowWindow. SW_SHOWNORMAL and SW_SHOWDEFAULT, what
