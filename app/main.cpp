@@ -1,6 +1,9 @@
 // Process entry of the shell: opens the main window where it last was, requests the
 // browser environment and runs the message loop until the window is destroyed.
 #include <windows.h>
+#include <objbase.h>
+
+#include <optional>
 
 #include <WebView2.h>
 #include <wrl/event.h>
@@ -8,15 +11,27 @@
 #include "app/main_window.h"
 #include "app/window_placement.h"
 #include "browser/bring_up.h"
+#include "identity/user_agent.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
 {
+    // Under Wine, the first WMI query loads a library that sets up windowing from its
+    // DllMain, under the loader lock, and deadlocks with a thread that brings up the
+    // display driver at that moment; asking for the desktop window brings it up first.
+    ::GetDesktopWindow();
+    // The probes' WMI queries run while the window and the browser come up.
+    StartUserAgentProbes();
+    // The browser runtime works only on a single-threaded apartment. It is not left
+    // before exit: the browser references are globals released after WinMain returns.
+    ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+
     RegisterMainWindowClass(instance);
-    g_hWnd = CreateMainWindow(instance, LoadWindowPlacement());
+    const std::optional<WindowPlacement> placement = PlacementOnAMonitor(LoadWindowPlacement());
+    g_hWnd = CreateMainWindow(instance, placement);
     if (g_hWnd == nullptr) {
         return 0;
     }
-    ::ShowWindow(g_hWnd, showCommand);
+    ::ShowWindow(g_hWnd, FirstShowCommand(placement.has_value(), showCommand));
     ::UpdateWindow(g_hWnd);
 
     // The loader's defaults for the runtime, its user-data folder and its options; the

@@ -1,5 +1,9 @@
 #include "app/main_window.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "browser/browser_globals.h"
 #include "resources/resource_ids.h"
 
@@ -19,9 +23,26 @@ void RegisterMainWindowClass(HINSTANCE instance)
     ::RegisterClassExW(&windowClass);
 }
 
+std::optional<WindowPlacement> PlacementOnAMonitor(const std::optional<WindowPlacement>& stored)
+{
+    if (!stored || stored->width <= 0 || stored->height <= 0) {
+        return std::nullopt;
+    }
+    // Edges past the largest coordinate are cut there: no monitor reaches beyond it, so
+    // a rectangle that starts there is left empty and meets none.
+    const auto edge = [](std::int32_t start, std::int32_t extent) {
+        return static_cast<LONG>(std::min<std::int64_t>(std::int64_t{start} + extent, LONG_MAX));
+    };
+    const RECT rect{stored->x, stored->y, edge(stored->x, stored->width), edge(stored->y, stored->height)};
+    if (::IsRectEmpty(&rect) || ::MonitorFromRect(&rect, MONITOR_DEFAULTTONULL) == nullptr) {
+        return std::nullopt;
+    }
+    return stored;
+}
+
 HWND CreateMainWindow(HINSTANCE instance, const std::optional<WindowPlacement>& placement)
 {
-    // The stored rectangle is used as read: no clamping and no test that it is on a screen.
+    // The rectangle is used as given: no clamping and no minimum size.
     DWORD style = WS_OVERLAPPEDWINDOW;
     int x = CW_USEDEFAULT;
     int y = CW_USEDEFAULT;
@@ -37,6 +58,14 @@ HWND CreateMainWindow(HINSTANCE instance, const std::optional<WindowPlacement>& 
     }
     return ::CreateWindowExW(0, kMainWindowClass, kInitialCaption, style, x, y, width, height,
         nullptr, nullptr, instance, nullptr);
+}
+
+int FirstShowCommand(bool atPlacement, int showCommand)
+{
+    if (!atPlacement && (showCommand == SW_SHOWNORMAL || showCommand == SW_SHOWDEFAULT)) {
+        return SW_SHOWMAXIMIZED;
+    }
+    return showCommand;
 }
 
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

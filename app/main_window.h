@@ -17,9 +17,21 @@ inline constexpr wchar_t kInitialCaption[] = L"Tarnholt";
 // failed registration shows as a failed creation.
 void RegisterMainWindowClass(HINSTANCE instance);
 
-// A normal window with exactly the stored rectangle, or a maximised one at the system's
-// default position when nothing is stored. Null when creation fails.
+// The stored placement when its width and height are positive and a monitor shows at
+// least part of its rectangle, exactly as stored; nothing otherwise, so that a window
+// left where no screen is (a monitor since unplugged) opens with the maximised default.
+// The stored values stay as they are until the window is next closed.
+std::optional<WindowPlacement> PlacementOnAMonitor(const std::optional<WindowPlacement>& stored);
+
+// A normal window with exactly the given rectangle, or a maximised one at the system's
+// default position without one. Null when creation fails.
 HWND CreateMainWindow(HINSTANCE instance, const std::optional<WindowPlacement>& placement);
+
+// The command for the window's first ShowWindow. SW_SHOWNORMAL and SW_SHOWDEFAULT, what
+// shortcuts and shells pass, would restore the maximised default window, so it is shown
+// with SW_SHOWMAXIMIZED instead; any other command, and every window at a placement, is
+// shown with the process's own.
+int FirstShowCommand(bool atPlacement, int showCommand);
 
 // Keeps the browser view on the client area (WM_SIZE) and, on WM_DESTROY, saves the
 // placement, detaches the browser handlers and ends the message loop.

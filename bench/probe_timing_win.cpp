@@ -1,16 +1,20 @@
 // probe_timing [repetitions]: what composing the user agent costs on this machine.
-// Prints wall-clock figures from QueryPerformanceCounter: the process's first WMI query
-// (cold: COM and the WMI provider are loaded then), and for BuildUserAgent, each probe
-// and each WMI query the probes make, the first call and the median, minimum and
-// maximum of the repetitions that follow it.
+// Prints wall-clock figures from QueryPerformanceCounter, the first call and the
+// median, minimum and maximum of the repetitions that follow it: BuildUserAgent on a
+// single-threaded apartment, as the shell's UI thread calls it (its first call is the
+// process's first WMI work, cold: COM and the WMI provider load inside it), then each
+// probe and each WMI query the probes make, on a thread outside any apartment as the
+// probes' worker runs them.
 
 #include <windows.h>
+#include <objbase.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "identity/machine_model_probe.h"
@@ -89,28 +93,29 @@ int main(int argc, char** argv)
 {
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
 
-    const double cold = TimeOnce([] { QueryWmiProperty(L"Win32_Processor", L"Name"); });
-    std::printf("cold first WMI query of the process (Win32_Processor.Name): %.3f ms\n\n", cold);
-
     std::printf("%d repetitions after the first call; milliseconds\n", repetitions);
     std::printf("%-58s %10s %10s %10s %10s\n", "", "first", "median", "min", "max");
 
-    Report("BuildUserAgent", [] { BuildUserAgent(); }, repetitions);
+    // The shell's UI thread: a single-threaded apartment that waits for the probes.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    Report("BuildUserAgent (first: cold)", [] { BuildUserAgent(); }, repetitions);
 
-    Report("  GetOsVersionLabel", [] { GetOsVersionLabel(); }, repetitions);
-    Report("  GetProcessorName", [] { GetProcessorName(); }, repetitions);
-    const std::wstring processorName = GetProcessorName();
-    Report("  NormalizeProcessorName", [&] { NormalizeProcessorName(processorName); },
-           repetitions);
-    Report("  GetMemoryLabel", [] { GetMemoryLabel(); }, repetitions);
-    Report("  GetMachineModel", [] { GetMachineModel(); }, repetitions);
+    std::thread([repetitions] {
+        Report("  GetOsVersionLabel", [] { GetOsVersionLabel(); }, repetitions);
+        Report("  GetProcessorName", [] { GetProcessorName(); }, repetitions);
+        const std::wstring processorName = GetProcessorName();
+        Report("  NormalizeProcessorName", [&] { NormalizeProcessorName(processorName); },
+               repetitions);
+        Report("  GetMemoryLabel", [] { GetMemoryLabel(); }, repetitions);
+        Report("  GetMachineModel", [] { GetMachineModel(); }, repetitions);
 
-    for (const WmiPair& pair : kProbePairs) {
-        const std::wstring className = pair.className;
-        const std::wstring propertyName = pair.propertyName;
-        const std::string name =
-            "    QueryWmiProperty " + Narrow(className) + "." + Narrow(propertyName);
-        Report(name.c_str(), [&] { QueryWmiProperty(className, propertyName); }, repetitions);
-    }
+        for (const WmiPair& pair : kProbePairs) {
+            const std::wstring className = pair.className;
+            const std::wstring propertyName = pair.propertyName;
+            const std::string name =
+                "    QueryWmiProperty " + Narrow(className) + "." + Narrow(propertyName);
+            Report(name.c_str(), [&] { QueryWmiProperty(className, propertyName); }, repetitions);
+        }
+    }).join();
     return 0;
 }

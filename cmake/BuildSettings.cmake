@@ -18,6 +18,16 @@ if(NOT LUMORA_START_URL MATCHES "^https://${_lumora_label}(\\.${_lumora_label})*
         "LUMORA_START_URL is \"${LUMORA_START_URL}\": it must be an https URL of a site's root, "
         "such as https://shop.example/ (scheme https, a host name, an optional port, and a single trailing /).")
 endif()
+# The port, when one is given, names a TCP port: 1 to 65535 (leading zeros aside).
+if(LUMORA_START_URL MATCHES ":([0-9]+)/$")
+    string(REGEX REPLACE "^0+" "" _lumora_port "${CMAKE_MATCH_1}")
+    string(LENGTH "${_lumora_port}" _lumora_port_digits)
+    if(_lumora_port_digits EQUAL 0 OR _lumora_port_digits GREATER 5 OR _lumora_port GREATER 65535)
+        message(FATAL_ERROR
+            "LUMORA_START_URL is \"${LUMORA_START_URL}\": its port must be a number from 1 to 65535, "
+            "such as https://shop.example:8443/ (or no port at all, for 443).")
+    endif()
+endif()
 
 # The loading page's refresh goes to the site root written without its trailing slash.
 string(REGEX REPLACE "/$" "" _lumora_site_root "${LUMORA_START_URL}")

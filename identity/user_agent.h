@@ -16,6 +16,15 @@ std::wstring ComposeUserAgent(std::wstring_view osLabel, std::wstring_view proce
                               std::wstring_view memoryLabel, std::wstring_view machineModel);
 
 #ifdef _WIN32
-// Runs the probes in order and replaces g_userAgent with the composed string.
+// Starts the probes, in order, on a worker thread of their own: that thread is in no
+// COM apartment, so each WMI query joins the multithreaded one for its duration even
+// when the caller's thread is a single-threaded apartment. Called first thing, so that
+// the first, slow WMI query overlaps the window's and the browser's start-up.
+void StartUserAgentProbes();
+
+// Replaces g_userAgent with the string composed from the probe values: it waits for
+// the worker's values, or, without a worker, runs the probes on a thread it starts
+// now, or, failing that, on the calling thread. Call it on the thread that started the
+// worker; that thread alone touches g_userAgent.
 void BuildUserAgent();
 #endif

@@ -48,6 +48,9 @@ cleanup() {
         kill "$demo_pid" 2>/dev/null || true
         wait "$demo_pid" 2>/dev/null || true
     fi
+    if ((${headless:-0})); then
+        wine_leaves_its_windows_to_a_manager
+    fi
     stop_wineserver
     stop_xvfb
 }
@@ -68,6 +71,9 @@ mkdir -p "$build"
     # Wine has no browser runtime of its own: the stand-in plays the installed one.
     install_standin_runtime "$standin_runtime"
 ) 9>"$build/run-prefix.lock"
+if ((headless)); then
+    wine_manages_its_windows
+fi
 
 start_demo_site() {
     local site_log=$build/run-demo-site.log

@@ -42,6 +42,21 @@ start_wineserver() {
     timeout 120 wine cmd /c exit </dev/null >/dev/null 2>&1
 }
 
+# Xvfb runs no window manager, so Wine is told to place, maximise and minimise its
+# windows itself: a window it leaves to a manager keeps the X server's unchanged
+# geometry, and a maximised one shrinks back to its normal size while still maximised.
+# The setting belongs to $WINEPREFIX's user registry.
+wine_manages_its_windows() {
+    timeout 120 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
+        </dev/null >/dev/null 2>&1
+}
+
+# The default again, for a prefix that is kept and may later meet a window manager.
+wine_leaves_its_windows_to_a_manager() {
+    timeout 120 wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f \
+        </dev/null >/dev/null 2>&1 || true
+}
+
 stop_wineserver() {
     timeout 60 wineserver -k 2>/dev/null || true
     timeout 60 wineserver -w 2>/dev/null || true
@@ -60,6 +75,7 @@ start_wine_run() {
     start_xvfb
     echo "Wine prefix $WINEPREFIX, display $DISPLAY"
     start_wineserver
+    wine_manages_its_windows
     if [[ -n "$keeper" ]]; then
         wine "$keeper" </dev/null >/dev/null 2>&1 &
     fi

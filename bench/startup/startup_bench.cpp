@@ -1,6 +1,7 @@
 // Start-up figures of the shell: starts lumora.exe several times against a loopback site
-// and prints the median time from process creation to each milestone of bring-up, then
-// the per-probe cost of composing the user agent as probe_timing.exe measures it.
+// and prints the median time from process creation to each milestone of bring-up and
+// from the controller's arrival to the first navigation, then what composing the user
+// agent costs as probe_timing.exe measures it.
 //   startup_bench [runs]
 #include <windows.h>
 
@@ -73,6 +74,23 @@ bool Named(const JournalEvent& event, const char* name)
     return event.name == name;
 }
 
+bool IsNavigation(const JournalEvent& event)
+{
+    return Named(event, "view.navigateToString") || Named(event, "view.navigate");
+}
+
+// Milliseconds from the controller's arrival to the first navigation: what the shell
+// spends in its controller handler, the wait for the user-agent probes included.
+std::optional<double> ControllerToNavigation(const Journal& journal)
+{
+    const std::optional<size_t> controller = journal.Find("controller.completed");
+    const std::optional<size_t> navigation = journal.FindIf(IsNavigation);
+    if (!controller || !navigation) {
+        return std::nullopt;
+    }
+    return static_cast<double>(journal.events[*navigation].tUs - journal.events[*controller].tUs) / 1000.0;
+}
+
 void Keep(Milestone& milestone, std::optional<double> value)
 {
     if (value) {
@@ -85,6 +103,17 @@ double Median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+void PrintRow(const Milestone& milestone)
+{
+    if (milestone.milliseconds.empty()) {
+        std::printf("%-58s %8s %8s %8s  %4d\n", milestone.label, "-", "-", "-", 0);
+        return;
+    }
+    const auto [low, high] = std::minmax_element(milestone.milliseconds.begin(), milestone.milliseconds.end());
+    std::printf("%-58s %8.2f %8.2f %8.2f  %4zu\n", milestone.label, Median(milestone.milliseconds), *low, *high,
+                milestone.milliseconds.size());
 }
 
 } // namespace
@@ -105,6 +134,7 @@ int main(int argc, char** argv)
     Milestone firstNavigation{"first navigation", {}};
     Milestone siteTitleEvent{"site title raised (view.titleChanged)", {}};
     Milestone siteCaptionDriver{"site title in caption (driver: CreateProcess to caption)", {}};
+    Milestone controllerToNavigation{"controller arrival to first navigation", {}};
 
     std::printf("%d runs of %s\n", runs, Utf8FromWide(ShellPath()).c_str());
     for (int run = 1; run <= runs; ++run) {
@@ -138,9 +168,8 @@ int main(int argc, char** argv)
         DeleteFileW(journalPath.c_str());
         Keep(windowShown, SinceProcessStart(journal, [](const JournalEvent& e) { return Named(e, "environment.create"); }));
         Keep(userAgentComposed, SinceProcessStart(journal, [](const JournalEvent& e) { return Named(e, "view.getSettings"); }));
-        Keep(firstNavigation, SinceProcessStart(journal, [](const JournalEvent& e) {
-                 return Named(e, "view.navigateToString") || Named(e, "view.navigate");
-             }));
+        Keep(firstNavigation, SinceProcessStart(journal, IsNavigation));
+        Keep(controllerToNavigation, ControllerToNavigation(journal));
         Keep(siteTitleEvent, SinceProcessStart(journal, [&](const JournalEvent& e) {
                  return Named(e, "view.titleChanged") && e.Text("title") == siteTitle;
              }));
@@ -150,16 +179,12 @@ int main(int argc, char** argv)
     std::printf("\nfrom process start (ms)                                    median      min      max  runs\n");
     for (const Milestone* milestone : {&windowShownDriver, &windowShown, &userAgentComposed, &firstNavigation,
                                        &siteTitleEvent, &siteCaptionDriver}) {
-        if (milestone->milliseconds.empty()) {
-            std::printf("%-58s %8s %8s %8s  %4d\n", milestone->label, "-", "-", "-", 0);
-            continue;
-        }
-        const auto [low, high] = std::minmax_element(milestone->milliseconds.begin(), milestone->milliseconds.end());
-        std::printf("%-58s %8.1f %8.1f %8.1f  %4zu\n", milestone->label, Median(milestone->milliseconds), *low, *high,
-                    milestone->milliseconds.size());
+        PrintRow(*milestone);
     }
+    std::printf("\nwithin bring-up (ms)\n");
+    PrintRow(controllerToNavigation);
 
-    std::printf("\ninside BuildUserAgent, per probe (probe_timing.exe):\n");
+    std::printf("\nBuildUserAgent, cold and warm, and per probe (probe_timing.exe):\n");
     std::fflush(stdout);
     const std::optional<ProgramOutput> probes =
         RunProgram(WindowsPathFromUnix(LUMORA_PROBE_TIMING_PATH), std::chrono::milliseconds(120'000));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -111,8 +112,94 @@ TEST_P(StoredPlacement, OpensANormalWindowWithExactlyThatRectangle)
     EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, static_cast<DWORD>(WS_OVERLAPPEDWINDOW));
 }
 
+// CreateMainWindow itself takes what it is given, also a rectangle that no screen shows;
+// PlacementOnAMonitor decides beforehand what is given.
 INSTANTIATE_TEST_SUITE_P(Rectangles, StoredPlacement,
     ::testing::Values(WindowPlacement{-8, 30, 500, 400}, WindowPlacement{3000, 2000, 640, 480}));
+
+// The bounding rectangle of all monitors, as the system reports it.
+RECT VirtualScreen()
+{
+    const int left = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
+    const int top = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
+    return RECT{left, top, left + ::GetSystemMetrics(SM_CXVIRTUALSCREEN),
+        top + ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
+
+struct PlacementCase {
+    const char* name;
+    // The stored placement, placed relative to the virtual screen.
+    WindowPlacement (*stored)(const RECT& screen);
+    bool kept;
+};
+
+void PrintTo(const PlacementCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const PlacementCase kPlacements[] = {
+    {"InsideTheScreen", [](const RECT& s) { return WindowPlacement{s.left + 10, s.top + 10, 400, 300}; }, true},
+    {"OverTheRightAndBottomEdges",
+        [](const RECT& s) { return WindowPlacement{s.right - 100, s.bottom - 50, 640, 480}; }, true},
+    {"OverTheLeftAndTopEdges",
+        [](const RECT& s) { return WindowPlacement{s.left - 600, s.top - 400, 640, 480}; }, true},
+    {"OnePixelOnTheScreen", [](const RECT& s) { return WindowPlacement{s.right - 1, s.bottom - 1, 640, 480}; },
+        true},
+    {"LargerThanTheScreen",
+        [](const RECT& s) { return WindowPlacement{s.left - 5000, s.top - 5000, 20000, 20000}; }, true},
+    {"WidthReachingPastTheLargestCoordinate",
+        [](const RECT& s) { return WindowPlacement{s.left + 10, s.top + 10, INT_MAX, 300}; }, true},
+    {"JustRightOfTheScreen", [](const RECT& s) { return WindowPlacement{s.right, s.top, 640, 480}; }, false},
+    {"EndingAtTheLeftEdge", [](const RECT& s) { return WindowPlacement{s.left - 640, s.top, 640, 480}; }, false},
+    {"JustBelowTheScreen", [](const RECT& s) { return WindowPlacement{s.left, s.bottom, 640, 480}; }, false},
+    {"FarOffEveryScreen",
+        [](const RECT& s) { return WindowPlacement{s.right + 3000, s.bottom + 2000, 640, 480}; }, false},
+    {"LeftEdgeAtTheLargestCoordinate", [](const RECT& s) { return WindowPlacement{INT_MAX, s.top, 640, 480}; },
+        false},
+    {"TopEdgeAtTheSmallestCoordinate", [](const RECT& s) { return WindowPlacement{s.left, INT_MIN, 640, 480}; },
+        false},
+    {"ZeroWidth", [](const RECT& s) { return WindowPlacement{s.left + 10, s.top + 10, 0, 300}; }, false},
+    {"ZeroHeight", [](const RECT& s) { return WindowPlacement{s.left + 10, s.top + 10, 400, 0}; }, false},
+    {"NegativeWidth", [](const RECT& s) { return WindowPlacement{s.left + 500, s.top + 10, -400, 300}; }, false},
+    {"NegativeHeight", [](const RECT& s) { return WindowPlacement{s.left + 10, s.top + 400, 400, -300}; }, false},
+    {"SmallestWidth", [](const RECT& s) { return WindowPlacement{s.left + 10, s.top + 10, INT_MIN, 300}; }, false},
+};
+
+class PlacementOnAMonitorCase : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(PlacementOnAMonitorCase, KeepsExactlyWhatAMonitorShowsAndDropsTheRest)
+{
+    const PlacementCase& row = GetParam();
+    const RECT screen = VirtualScreen();
+    ASSERT_GT(screen.right, screen.left) << "no screen: the tests need a display (Xvfb under Wine)";
+    const WindowPlacement stored = row.stored(screen);
+
+    const std::optional<WindowPlacement> used = PlacementOnAMonitor(stored);
+
+    if (row.kept) {
+        EXPECT_EQ(used, std::optional<WindowPlacement>{stored});
+    } else {
+        EXPECT_EQ(used, std::nullopt);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rectangles, PlacementOnAMonitorCase, ::testing::ValuesIn(kPlacements),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PlacementOnAMonitorTest, NothingStoredStaysNothing)
+{
+    EXPECT_EQ(PlacementOnAMonitor(std::nullopt), std::nullopt);
+}
+
+TEST(FirstShowCommandTest, OnlyTheNormalCommandsOfAMaximisedDefaultWindowBecomeMaximised)
+{
+    for (int command = SW_HIDE; command <= SW_FORCEMINIMIZE; ++command) {
+        const bool normal = command == SW_SHOWNORMAL || command == SW_SHOWDEFAULT;
+        EXPECT_EQ(FirstShowCommand(false, command), normal ? SW_SHOWMAXIMIZED : command) << "command " << command;
+        EXPECT_EQ(FirstShowCommand(true, command), command) << "command " << command << " at a placement";
+    }
+}
 
 TEST_F(MainWindowTest, SizeBeforeTheControllerDoesNothing)
 {

@@ -1,4 +1,5 @@
-// A first start with an empty registry: the window, its captions and when they change.
+// A first start with an empty registry: the window, its captions and when they change,
+// and what the show command of the start-up information makes of the window.
 #include <gmock/gmock.h>
 
 #include "maximised_default.h"
@@ -50,5 +51,42 @@ TEST_F(ShellTest, FirstStartIsMaximisedAndCaptionGoesFromTarnholtThroughLoadingP
 
     ASSERT_TRUE(CloseAndExpectExitCodeZero());
 }
+
+// Without a show command the shell gets SW_SHOWDEFAULT (the test above).
+struct FirstShow {
+    const char* name;
+    WORD showCommand;
+    bool minimised; // otherwise maximised
+};
+
+void PrintTo(const FirstShow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const FirstShow kFirstShows[] = {
+    {"ShowNormal", SW_SHOWNORMAL, false},
+    {"ShowMinNoActive", SW_SHOWMINNOACTIVE, true},
+    {"ShowMinimized", SW_SHOWMINIMIZED, true},
+};
+
+class FirstShowTest : public ShellTest, public ::testing::WithParamInterface<FirstShow> {};
+
+TEST_P(FirstShowTest, NormalCommandsGiveTheMaximisedWindowMinimisingOnesAMinimisedOne)
+{
+    const FirstShow& row = GetParam();
+    ASSERT_TRUE(Start({}, ShellPath(), row.showCommand));
+    ASSERT_TRUE(WaitForCaption(kSiteTitle));
+
+    EXPECT_TRUE(IsWindowVisible(window_));
+    EXPECT_EQ(IsIconic(window_) != FALSE, row.minimised);
+    if (!row.minimised) {
+        ExpectMaximisedDefault(window_);
+    }
+    ASSERT_TRUE(CloseAndExpectExitCodeZero());
+}
+
+INSTANTIATE_TEST_SUITE_P(StartUpInfo, FirstShowTest, ::testing::ValuesIn(kFirstShows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

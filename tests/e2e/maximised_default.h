@@ -3,16 +3,15 @@
 
 #include <windows.h>
 
-// What becomes of a WS_MAXIMIZE window at CW_USEDEFAULT that this process shows with
-// SW_SHOWDEFAULT, the show command the shell gets when started by the tests. Windows
-// keeps it maximised; Wine treats SW_SHOWDEFAULT like SW_SHOWNORMAL and restores it to
-// its default rectangle.
-struct DefaultWindowOutcome {
+// The outer rectangle that this platform gives a maximised WS_OVERLAPPEDWINDOW window at
+// CW_USEDEFAULT, measured on a window of this process; nothing when it would not
+// maximise one.
+struct MaximisedWindow {
     bool zoomed = false;
     RECT rect{};
 };
-const DefaultWindowOutcome& PlatformMaximisedDefault();
+const MaximisedWindow& PlatformMaximisedWindow();
 
-// Expects the shell's window to be maximised, or, where the platform restores such a
-// window whatever the program asked for, to be exactly where the platform put it.
+// Expects the shell's window to be maximised, with the platform's maximised rectangle,
+// which covers the whole work area of its monitor.
 void ExpectMaximisedDefault(HWND window);

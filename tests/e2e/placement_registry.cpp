@@ -49,7 +49,13 @@ std::vector<BYTE> DwordBytes(std::int32_t value)
     return bytes;
 }
 
-std::optional<RECT> StoredPlacement()
+void PrintTo(const WindowPlacementValues& values, std::ostream* out)
+{
+    *out << "{x " << values.x << ", y " << values.y << ", width " << values.width << ", height " << values.height
+         << "}";
+}
+
+std::optional<WindowPlacementValues> StoredPlacementValues()
 {
     std::int32_t fields[std::size(kPlacementValueNames)] = {};
     for (size_t i = 0; i < std::size(kPlacementValueNames); ++i) {
@@ -59,15 +65,29 @@ std::optional<RECT> StoredPlacement()
         }
         std::memcpy(&fields[i], value->data.data(), sizeof(std::int32_t));
     }
-    return RECT{fields[0], fields[1], fields[0] + fields[2], fields[1] + fields[3]};
+    return WindowPlacementValues{fields[0], fields[1], fields[2], fields[3]};
 }
 
-bool StorePlacement(const RECT& rect)
+bool StorePlacementValues(const WindowPlacementValues& values)
 {
-    const std::int32_t fields[] = {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+    const std::int32_t fields[] = {values.x, values.y, values.width, values.height};
     bool stored = true;
     for (size_t i = 0; i < std::size(kPlacementValueNames); ++i) {
         stored = WritePlacementValue(kPlacementValueNames[i], REG_DWORD, DwordBytes(fields[i])) && stored;
     }
     return stored;
+}
+
+std::optional<RECT> StoredPlacement()
+{
+    const std::optional<WindowPlacementValues> values = StoredPlacementValues();
+    if (!values) {
+        return std::nullopt;
+    }
+    return RECT{values->x, values->y, values->x + values->width, values->y + values->height};
+}
+
+bool StorePlacement(const RECT& rect)
+{
+    return StorePlacementValues({rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top});
 }

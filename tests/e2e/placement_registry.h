@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,22 @@ bool DeletePlacementKey();
 std::optional<RegistryValue> ReadPlacementValue(const wchar_t* name);
 bool WritePlacementValue(const wchar_t* name, DWORD type, const std::vector<BYTE>& data);
 std::vector<BYTE> DwordBytes(std::int32_t value);
+
+// The four values as stored, whatever rectangle they describe.
+struct WindowPlacementValues {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+
+    bool operator==(const WindowPlacementValues&) const = default;
+};
+void PrintTo(const WindowPlacementValues& values, std::ostream* out);
+
+// The four values, when all four are REG_DWORD of 4 bytes.
+std::optional<WindowPlacementValues> StoredPlacementValues();
+// Writes the four values as REG_DWORD.
+bool StorePlacementValues(const WindowPlacementValues& values);
 
 // The rectangle the four values describe, when all four are REG_DWORD of 4 bytes.
 std::optional<RECT> StoredPlacement();

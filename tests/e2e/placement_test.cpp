@@ -2,6 +2,7 @@
 // start makes of what it finds.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <thread>
 
@@ -141,6 +142,64 @@ TEST_P(PresetPlacementTest, StartUsesTheStoredRectangleOrTheMaximisedDefaultAndC
 }
 
 INSTANTIATE_TEST_SUITE_P(Registry, PresetPlacementTest, ::testing::ValuesIn(kPresets),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct StoredRectangle {
+    const char* name;
+    // x, y, width and height as stored, placed relative to the virtual screen.
+    WindowPlacementValues (*values)(const RECT& screen);
+    bool usedAsRead; // otherwise the maximised default
+};
+
+void PrintTo(const StoredRectangle& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const StoredRectangle kStoredRectangles[] = {
+    {"OffEveryScreen", [](const RECT& s) { return WindowPlacementValues{s.right + 3000, s.bottom + 2000, 640, 480}; },
+     false},
+    {"LeftEdgeAtTheLargestCoordinate", [](const RECT& s) { return WindowPlacementValues{INT_MAX, s.top, 640, 480}; },
+     false},
+    {"ZeroWidth", [](const RECT& s) { return WindowPlacementValues{s.left + 100, s.top + 60, 0, 400}; }, false},
+    {"ZeroHeight", [](const RECT& s) { return WindowPlacementValues{s.left + 100, s.top + 60, 500, 0}; }, false},
+    {"NegativeWidth", [](const RECT& s) { return WindowPlacementValues{s.left + 700, s.top + 60, -500, 400}; },
+     false},
+    {"NegativeHeight", [](const RECT& s) { return WindowPlacementValues{s.left + 100, s.top + 460, 500, -400}; },
+     false},
+    {"OverTheRightAndBottomEdges",
+     [](const RECT& s) { return WindowPlacementValues{s.right - 200, s.bottom - 150, 640, 480}; }, true},
+    {"OverTheLeftAndTopEdges",
+     [](const RECT& s) { return WindowPlacementValues{s.left - 300, s.top - 200, 640, 480}; }, true},
+};
+
+class StoredRectangleTest : public ShellTest, public ::testing::WithParamInterface<StoredRectangle> {};
+
+TEST_P(StoredRectangleTest, OneNoScreenShowsGivesTheMaximisedDefaultAndStaysStoredUntilClosing)
+{
+    const StoredRectangle& row = GetParam();
+    const RECT screen{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                      GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                      GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    const WindowPlacementValues stored = row.values(screen);
+    ASSERT_TRUE(StorePlacementValues(stored));
+
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForCaption(kSiteTitle));
+    if (row.usedAsRead) {
+        EXPECT_FALSE(IsZoomed(window_));
+        EXPECT_EQ(WindowRectangle(window_),
+                  (RECT{stored.x, stored.y, stored.x + stored.width, stored.y + stored.height}));
+    } else {
+        ExpectMaximisedDefault(window_);
+    }
+    EXPECT_EQ(StoredPlacementValues(), stored) << "rewritten before closing";
+
+    ASSERT_TRUE(CloseAndExpectExitCodeZero());
+    ExpectStoredAsDwords(closedRect_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screen, StoredRectangleTest, ::testing::ValuesIn(kStoredRectangles),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ShellTest, ClosingWhileMinimisedStoresTheRectangleTheWindowWouldBeRestoredTo)

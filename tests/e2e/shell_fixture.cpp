@@ -33,7 +33,8 @@ void ShellTest::TearDown()
     }
 }
 
-::testing::AssertionResult ShellTest::Start(const std::wstring& faults, const std::wstring& program)
+::testing::AssertionResult ShellTest::Start(const std::wstring& faults, const std::wstring& program,
+                                            std::optional<WORD> showCommand)
 {
     wchar_t directory[MAX_PATH];
     wchar_t file[MAX_PATH];
@@ -48,7 +49,7 @@ void ShellTest::TearDown()
         {L"WEBVIEW_STANDIN_JOURNAL", journalPath_},
         {L"WEBVIEW_STANDIN_FAULTS", faults},
     };
-    shell_ = StartProcess(program, environment);
+    shell_ = StartProcess(program, environment, showCommand);
     if (!shell_) {
         return ::testing::AssertionFailure() << "cannot start " << ::testing::PrintToString(program)
                                              << ", error " << GetLastError();

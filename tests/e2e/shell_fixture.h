@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -35,8 +36,10 @@ protected:
     void TearDown() override;
 
     // Starts `program` with the site mapped, a new journal and the given runtime faults
-    // (comma-separated, empty for none), and waits for its window.
-    ::testing::AssertionResult Start(const std::wstring& faults = {}, const std::wstring& program = ShellPath());
+    // (comma-separated, empty for none), and the show command, if one is given, in its
+    // start-up information; then waits for its window.
+    ::testing::AssertionResult Start(const std::wstring& faults = {}, const std::wstring& program = ShellPath(),
+                                     std::optional<WORD> showCommand = std::nullopt);
     // Polls the caption until it reads `caption`; each new caption seen is appended to `seen`.
     ::testing::AssertionResult WaitForCaption(std::wstring_view caption, std::vector<std::wstring>* seen = nullptr);
     // Polls the journal until an event with that name has been written.

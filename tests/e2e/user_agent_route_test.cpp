@@ -1,11 +1,16 @@
 // The user agent on the wire: every request carries the composed one exactly once,
-// whichever route applied it, and the header route's handlers are gone after closing.
+// whichever route applied it, and the header route's handlers are gone after closing;
+// it names this machine's processor and model although the shell's UI thread is a
+// single-threaded apartment, where a WMI query gets nothing.
 #include <gmock/gmock.h>
 
 #include <map>
 
+#include "identity/field_sanitizer.h"
+#include "identity/text.h"
 #include "program_output.h"
 #include "shell_fixture.h"
+#include "user_agent_layout.h"
 
 namespace {
 
@@ -30,13 +35,32 @@ const UserAgentRoute kRoutes[] = {
     {"NoSettingsObject", L"settings", false, true},
 };
 
-std::string ComposedUserAgent()
+std::string IdentityToolOutput()
 {
     const std::optional<ProgramOutput> output = RunProgram(IdentityToolPath(), kStartTimeout);
     if (!output || output->exitCode != 0) {
         return {};
     }
-    return FirstLine(output->standardOutput);
+    return output->standardOutput;
+}
+
+std::string ComposedUserAgent()
+{
+    return FirstLine(IdentityToolOutput());
+}
+
+// The value on the diagnostic tool's line "<label>: <value>", empty when it has none.
+std::wstring LabelledToolValue(const std::string& output, const std::string& label)
+{
+    const std::string prefix = "\n" + label + ": ";
+    const size_t start = output.find(prefix);
+    if (start == std::string::npos) {
+        return {};
+    }
+    const size_t value = start + prefix.size();
+    const size_t end = output.find("\r\n", value);
+    return WideFromValidUtf8(output.substr(value, end == std::string::npos ? std::string::npos : end - value))
+        .value_or(std::wstring());
 }
 
 // The kinds of the handlers removed, in order; a removal of a token the runtime did not
@@ -114,6 +138,58 @@ TEST_P(UserAgentRouteTest, EveryRequestCarriesTheComposedUserAgentExactlyOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, UserAgentRouteTest, ::testing::ValuesIn(kRoutes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Under Wine an activating first show leaves the thread an implicit single-threaded
+// apartment, a non-activating one leaves it without COM; the shell makes it one itself
+// either way.
+struct ShowCase {
+    const char* name;
+    std::optional<WORD> showCommand;
+};
+
+void PrintTo(const ShowCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const ShowCase kShows[] = {
+    {"ShowDefault", std::nullopt},
+    {"ShowMinNoActive", static_cast<WORD>(SW_SHOWMINNOACTIVE)},
+};
+
+class UserAgentOfThisMachineTest : public ShellTest, public ::testing::WithParamInterface<ShowCase> {};
+
+TEST_P(UserAgentOfThisMachineTest, NamesTheProcessorAndModelThatWmiGivesAThreadOutsideAnyApartment)
+{
+    // The tool's labelled lines come from probes on its main thread, which has no COM,
+    // so each of their queries joins the multithreaded apartment.
+    const std::string tool = IdentityToolOutput();
+    const std::string toolLine = FirstLine(tool);
+    ASSERT_FALSE(toolLine.empty()) << "lumora-identity.exe gave no user agent";
+    const std::wstring processor = SanitizeUserAgentField(LabelledToolValue(tool, "Normalised processor"));
+    const std::wstring model = SanitizeUserAgentField(LabelledToolValue(tool, "Machine model"));
+    ASSERT_NE(processor, kMissingValue) << "Win32_Processor gave nothing";
+    ASSERT_NE(model, kMissingValue) << "no machine model from WMI";
+
+    ASSERT_TRUE(Start({}, ShellPath(), GetParam().showCommand));
+    ASSERT_TRUE(WaitForCaption(kSiteTitle));
+    ASSERT_TRUE(CloseAndExpectExitCodeZero());
+
+    const std::vector<ReceivedRequest> requests = server_.Requests();
+    ASSERT_FALSE(requests.empty());
+    const std::vector<std::string> sent = requests.front().HeaderValues("User-Agent");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent.front(), toolLine);
+    const std::optional<std::wstring> wide = WideFromValidUtf8(sent.front());
+    ASSERT_TRUE(wide);
+    const std::optional<testing_user_agent::UserAgentFields> fields = testing_user_agent::SplitUserAgent(*wide);
+    ASSERT_TRUE(fields) << sent.front();
+    EXPECT_EQ(fields->processor, processor);
+    EXPECT_EQ(fields->model, model);
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstShow, UserAgentOfThisMachineTest, ::testing::ValuesIn(kShows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -11,16 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "identity/machine_model_probe.h"
 #include "identity/memory_probe.h"
 #include "identity/os_version_probe.h"
 #include "identity/os_version_probe_win.h"
-#include "identity/processor_name_normalizer.h"
-#include "identity/processor_probe.h"
-#include "identity/user_agent.h"
 #include "identity_tool_output_win.h"
-
-std::wstring g_userAgent;
 
 namespace {
 
@@ -202,18 +196,6 @@ TEST(MemoryProbeWinTest, MatchesGlobalMemoryStatusEx)
 
     EXPECT_EQ(GetMemoryLabel(), MemoryLabel(status.ullTotalPhys))
         << status.ullTotalPhys << " bytes";
-}
-
-TEST(UserAgentWinTest, BuildUserAgentStoresTheComposedProbeValues)
-{
-    g_userAgent = L"stale";
-    BuildUserAgent();
-    const std::wstring built = g_userAgent;
-
-    const std::wstring expected = ComposeUserAgent(
-        GetOsVersionLabel(), NormalizeProcessorName(GetProcessorName()), GetMemoryLabel(),
-        GetMachineModel());
-    EXPECT_EQ(built, expected);
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ struct AttributeListDeleter {
 } // namespace
 
 std::optional<LaunchedProcess> LaunchProcess(const std::wstring& program, wchar_t* environment, HANDLE input,
-                                             HANDLE output, HANDLE error, DWORD creationFlags)
+                                             HANDLE output, HANDLE error, DWORD creationFlags,
+                                             std::optional<WORD> showCommand)
 {
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     const UniqueHandle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -51,6 +52,10 @@ std::optional<LaunchedProcess> LaunchProcess(const std::wstring& program, wchar_
     startup.StartupInfo.hStdInput = input;
     startup.StartupInfo.hStdOutput = output;
     startup.StartupInfo.hStdError = error;
+    if (showCommand) {
+        startup.StartupInfo.dwFlags |= STARTF_USESHOWWINDOW;
+        startup.StartupInfo.wShowWindow = *showCommand;
+    }
     startup.lpAttributeList = list.get();
     std::wstring commandLine = L"\"" + program + L"\"";
     PROCESS_INFORMATION info{};
