@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "build_settings.h"
+#include "identity/ascii.h"
 #include "identity/field_sanitizer.h"
 #include "user_agent_layout.h"
 #include "utf8_text.h"
@@ -33,9 +34,7 @@ TEST(UserAgentTest, ClientTokenIsNineAsciiLettersOrDigits)
     const std::wstring_view token = kClientToken;
     ASSERT_EQ(token.size(), 9u);
     for (const wchar_t unit : token) {
-        EXPECT_TRUE((unit >= L'A' && unit <= L'Z') || (unit >= L'a' && unit <= L'z') ||
-                    (unit >= L'0' && unit <= L'9'))
-            << "unit " << static_cast<int>(unit);
+        EXPECT_TRUE(IsAsciiLetterOrDigit(unit)) << "unit " << static_cast<int>(unit);
     }
 }
 

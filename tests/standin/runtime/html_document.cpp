@@ -12,16 +12,6 @@ namespace {
 
 constexpr std::size_t npos = std::wstring_view::npos;
 
-constexpr bool IsAsciiLetter(wchar_t c) noexcept
-{
-    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
-}
-
-constexpr bool IsAsciiDigit(wchar_t c) noexcept
-{
-    return c >= L'0' && c <= L'9';
-}
-
 std::size_t FindIgnoringAsciiCase(std::wstring_view text, std::wstring_view needle,
     std::size_t from) noexcept
 {
