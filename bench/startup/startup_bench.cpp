@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "identity/utf8.h"
 #include "journal_reader.h"
 #include "loopback_http_server.h"
 #include "program_output.h"
@@ -20,7 +21,6 @@
 #include "shell_process.h"
 #include "start_url.h"
 #include "unix_path.h"
-#include "utf8_conversion.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ascii_text.h"
+#include "identity/utf8.h"
 
 namespace webview_standin {
 
@@ -28,13 +29,7 @@ void AppendCodePoint(std::wstring& out, unsigned long c)
     if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
         c = 0xFFFD;
     }
-    if (c >= 0x10000) {
-        c -= 0x10000;
-        out += static_cast<wchar_t>(0xD800 + (c >> 10));
-        out += static_cast<wchar_t>(0xDC00 + (c & 0x3FF));
-    } else {
-        out += static_cast<wchar_t>(c);
-    }
+    AppendWide(out, static_cast<char32_t>(c));
 }
 
 // Decodes the reference at text[0] == '&'; returns how many characters it used (0:
