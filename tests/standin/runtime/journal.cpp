@@ -41,61 +41,24 @@ long long JournalClockMicroseconds() noexcept
         + counter.QuadPart % frequency * 1000000 / frequency;
 }
 
-// Appends the UTF-8 JSON string literal of a UTF-16 text (quotes included). Bytes of
-// multi-byte sequences are all above 0x7F, so escaping goes byte by byte.
-void AppendJsonString(std::string& out, std::wstring_view text)
-{
-    out += '"';
-    for (const char c : Utf8FromWide(text)) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-                out += escape;
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
-}
-
 } // namespace
 
 JournalLine::JournalLine(std::string_view event)
 {
-    m_text = "{\"t_us\":" + std::to_string(JournalClockMicroseconds()) + ",\"event\":\"";
-    m_text += event;
-    m_text += '"';
-}
-
-void JournalLine::Name(std::string_view name)
-{
-    m_text += ",\"";
-    m_text += name;
-    m_text += "\":";
+    m_object["t_us"] = JournalClockMicroseconds();
+    m_object["event"] = event;
 }
 
 JournalLine& JournalLine::String(std::string_view name, std::wstring_view value)
 {
-    Name(name);
-    AppendJsonString(m_text, value);
+    m_object[std::string(name)] = Utf8FromWide(value);
     return *this;
 }
 
 JournalLine& JournalLine::StringOrNull(std::string_view name, const wchar_t* value)
 {
     if (value == nullptr) {
-        Name(name);
-        m_text += "null";
+        m_object[std::string(name)] = nullptr;
         return *this;
     }
     return String(name, value);
@@ -103,45 +66,39 @@ JournalLine& JournalLine::StringOrNull(std::string_view name, const wchar_t* val
 
 JournalLine& JournalLine::Integer(std::string_view name, long long value)
 {
-    Name(name);
-    m_text += std::to_string(value);
+    m_object[std::string(name)] = value;
     return *this;
 }
 
 JournalLine& JournalLine::Boolean(std::string_view name, bool value)
 {
-    Name(name);
-    m_text += value ? "true" : "false";
+    m_object[std::string(name)] = value;
     return *this;
 }
 
 JournalLine& JournalLine::Status(std::string_view name, HRESULT hr)
 {
     char text[16];
-    std::snprintf(text, sizeof text, "\"0x%08lX\"", static_cast<unsigned long>(hr));
-    Name(name);
-    m_text += text;
+    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(hr));
+    m_object[std::string(name)] = text;
     return *this;
 }
 
 JournalLine& JournalLine::Headers(std::string_view name, const HeaderList& headers)
 {
-    Name(name);
-    m_text += '[';
-    for (std::size_t i = 0; i < headers.size(); ++i) {
-        m_text += i == 0 ? "[" : ",[";
-        AppendJsonString(m_text, headers[i].first);
-        m_text += ',';
-        AppendJsonString(m_text, headers[i].second);
-        m_text += ']';
+    nlohmann::ordered_json pairs = nlohmann::ordered_json::array();
+    for (const auto& [headerName, value] : headers) {
+        pairs.push_back(nlohmann::ordered_json::array({Utf8FromWide(headerName), Utf8FromWide(value)}));
     }
-    m_text += ']';
+    m_object[std::string(name)] = std::move(pairs);
     return *this;
 }
 
 std::string JournalLine::Text() const
 {
-    return m_text + "}\n";
+    // Compact, UTF-8 as it is; the strings are valid UTF-8, and replacing keeps any slip
+    // from throwing into the runtime's caller.
+    return m_object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 std::shared_ptr<Journal> Journal::Open(const std::wstring& path)
