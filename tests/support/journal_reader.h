@@ -16,7 +16,7 @@ struct JournalEvent {
     std::int64_t tUs = 0;
     nlohmann::json fields; // the whole line's object
 
-    // The member of that name, or null.
+    // The member of that name; nullptr when the line has none.
     const nlohmann::json* Field(std::string_view key) const;
     std::string Text(std::string_view key) const;          // empty unless a string
     // Nothing unless an integer of 64 signed bits: no fraction, no exponent.
