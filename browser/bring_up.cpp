@@ -20,10 +20,8 @@ HRESULT OnEnvironmentCompleted(HRESULT errorCode, ICoreWebView2Environment* envi
         return S_OK;
     }
     // The environment keeps its own reference to the handler for as long as it needs it.
-    const auto handler = Callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-        [](HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
-            return OnControllerCompleted(result, controller);
-        });
+    const auto handler =
+        Callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(OnControllerCompleted);
     if (handler) {
         environment->CreateCoreWebView2Controller(g_hWnd, handler.Get());
     }
@@ -54,10 +52,7 @@ HRESULT OnControllerCompleted(HRESULT errorCode, ICoreWebView2Controller* contro
 
     // Registered before the first navigation, so the loading page's title is mirrored too.
     {
-        const auto handler = Callback<ICoreWebView2DocumentTitleChangedEventHandler>(
-            [](ICoreWebView2* sender, IUnknown* args) -> HRESULT {
-                return OnDocumentTitleChanged(sender, args);
-            });
+        const auto handler = Callback<ICoreWebView2DocumentTitleChangedEventHandler>(OnDocumentTitleChanged);
         if (handler) {
             g_webview->add_DocumentTitleChanged(handler.Get(), &g_titleChangedToken);
         }

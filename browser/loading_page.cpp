@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "identity/utf8.h"
 #include "resources/resource_ids.h"
 
 std::wstring LoadLoadingPageHtml()
@@ -23,16 +24,7 @@ std::wstring LoadLoadingPageHtml()
     if (bytes == nullptr) {
         return {};
     }
-    // The data carries no terminator: exactly its size is taken.
-    const std::string utf8(static_cast<const char*>(bytes), size);
-    const int byteCount = static_cast<int>(utf8.size());
-
-    // Flags 0: invalid sequences are replaced, not refused, so a damaged page still shows.
-    const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), byteCount, nullptr, 0);
-    if (length <= 0) {
-        return {};
-    }
-    std::wstring html(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), byteCount, html.data(), length);
-    return html;
+    // The data carries no terminator: exactly its size is taken. Invalid sequences are
+    // replaced, not refused, so a damaged page still shows.
+    return WideFromUtf8(std::string_view(static_cast<const char*>(bytes), size));
 }

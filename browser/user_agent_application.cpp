@@ -34,10 +34,7 @@ void SetUserAgentWithFallback(wil::com_ptr_t<ICoreWebView2, wil::err_exception_p
     }
     view->AddWebResourceRequestedFilter(kEveryUri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
     // The view keeps its own reference to the handler until it is removed.
-    const auto handler = Callback<ICoreWebView2WebResourceRequestedEventHandler>(
-        [](ICoreWebView2* sender, ICoreWebView2WebResourceRequestedEventArgs* args) -> HRESULT {
-            return OnWebResourceRequested(sender, args);
-        });
+    const auto handler = Callback<ICoreWebView2WebResourceRequestedEventHandler>(OnWebResourceRequested);
     if (handler) {
         view->add_WebResourceRequested(handler.Get(), &g_webResourceRequestedToken);
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "identity/ascii.h"
 #include "identity/character_class.h"
 #include "identity/text.h"
 
@@ -15,8 +16,7 @@ constexpr std::uint64_t kBreakMask = 0x900000010C00D301ULL;
 
 bool IsLatin1LetterOrDigit(wchar_t unit) noexcept
 {
-    if ((unit >= L'A' && unit <= L'Z') || (unit >= L'a' && unit <= L'z') ||
-        (unit >= L'0' && unit <= L'9')) {
+    if (IsAsciiLetterOrDigit(unit)) {
         return true;
     }
     switch (unit) {

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "identity/ascii.h"
 #include "identity/text.h"
 
 // The rules are those of four ECMAScript expressions (case-insensitive unless noted):
@@ -19,20 +20,10 @@ namespace {
 
 constexpr std::size_t kNoMatch = std::wstring_view::npos;
 
-bool IsAsciiLetter(wchar_t unit) noexcept
-{
-    return (unit >= L'A' && unit <= L'Z') || (unit >= L'a' && unit <= L'z');
-}
-
-bool IsAsciiDigit(wchar_t unit) noexcept
-{
-    return unit >= L'0' && unit <= L'9';
-}
-
 // [^\w\d]: anything but an ASCII letter, a digit or the underscore.
 bool IsNonWordUnit(wchar_t unit) noexcept
 {
-    return !IsAsciiLetter(unit) && !IsAsciiDigit(unit) && unit != L'_';
+    return !IsAsciiLetterOrDigit(unit) && unit != L'_';
 }
 
 // What "." does not match.
@@ -54,23 +45,7 @@ bool IsDigitDotOrComma(wchar_t unit) noexcept
 
 bool IsModelTokenUnit(wchar_t unit) noexcept
 {
-    return IsAsciiLetter(unit) || IsAsciiDigit(unit) || unit == L'-';
-}
-
-wchar_t ToAsciiLower(wchar_t unit) noexcept
-{
-    return (unit >= L'A' && unit <= L'Z') ? static_cast<wchar_t>(unit - L'A' + L'a') : unit;
-}
-
-std::wstring ToAsciiUpper(std::wstring_view text)
-{
-    std::wstring upper(text);
-    for (wchar_t& unit : upper) {
-        if (unit >= L'a' && unit <= L'z') {
-            unit = static_cast<wchar_t>(unit - L'a' + L'A');
-        }
-    }
-    return upper;
+    return IsAsciiLetterOrDigit(unit) || unit == L'-';
 }
 
 // Case-insensitive match of a lower-case ASCII word at pos.
@@ -80,7 +55,7 @@ bool MatchesAt(std::wstring_view text, std::size_t pos, std::wstring_view word) 
         return false;
     }
     for (std::size_t k = 0; k < word.size(); ++k) {
-        if (ToAsciiLower(text[pos + k]) != word[k]) {
+        if (AsciiLower(text[pos + k]) != word[k]) {
             return false;
         }
     }
@@ -131,7 +106,7 @@ std::size_t NoiseMatchEnd(std::wstring_view text, std::size_t pos) noexcept
     const auto wordEnd = [&](std::wstring_view word) {
         return MatchesAt(text, pos, word) ? pos + word.size() : kNoMatch;
     };
-    switch (ToAsciiLower(text[pos])) {
+    switch (AsciiLower(text[pos])) {
     case L'(': {
         const std::size_t end = wordEnd(L"(r)");
         return end != kNoMatch ? end : wordEnd(L"(tm)");
@@ -189,7 +164,7 @@ std::optional<std::wstring> MatchIntelLabel(std::wstring_view text)
         }
         std::size_t family = from;
         for (; family < text.size() && !IsLineTerminator(text[family]); ++family) {
-            if (family + 1 >= text.size() || ToAsciiLower(text[family]) != L'i') {
+            if (family + 1 >= text.size() || AsciiLower(text[family]) != L'i') {
                 continue;
             }
             const wchar_t familyDigit = text[family + 1];

@@ -3,13 +3,13 @@
 
 LUMORA_TEST_PACKAGES=(
     cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev
+    nlohmann-json3-dev clang libclang-rt-14-dev
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     wine wine64 xvfb xauth nsis
     chromium nodejs
 )
 LUMORA_RUN_PACKAGES=(
-    cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+    cmake ninja-build nlohmann-json3-dev g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     wine wine64 xvfb xauth imagemagick nodejs
 )
 

@@ -24,23 +24,11 @@
 #include "identity/processor_name_normalizer.h"
 #include "identity/processor_probe.h"
 #include "identity/user_agent.h"
+#include "identity/utf8.h"
 
 std::wstring g_userAgent;
 
 namespace {
-
-std::string ToUtf8(std::wstring_view text)
-{
-    if (text.empty()) {
-        return {};
-    }
-    const int length = static_cast<int>(text.size());
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), length, bytes.data(), size, nullptr, nullptr);
-    return bytes;
-}
 
 void Write(HANDLE output, std::wstring_view text)
 {
@@ -50,7 +38,7 @@ void Write(HANDLE output, std::wstring_view text)
         WriteConsoleW(output, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
         return;
     }
-    const std::string bytes = ToUtf8(text);
+    const std::string bytes = Utf8FromWide(text);
     WriteFile(output, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "identity/utf8.h"
 #include "journal_reader.h"
 #include "loopback_http_server.h"
 #include "program_output.h"
@@ -21,7 +22,6 @@
 #include "shell_process.h"
 #include "start_url.h"
 #include "unix_path.h"
-#include "utf8_conversion.h"
 
 namespace {
 

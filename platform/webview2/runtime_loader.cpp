@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "identity/ascii.h"
+
 namespace {
 
 // The oldest runtime whose version's third number reaches this has every interface
@@ -45,7 +47,7 @@ struct Runtime {
 bool IsAbsolutePath(std::wstring_view path) noexcept
 {
     const bool drive = path.size() >= 3
-        && ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'))
+        && IsAsciiLetter(path[0])
         && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/');
     const bool unc = path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\';
     return drive || unc;
@@ -126,11 +128,11 @@ std::optional<unsigned long> BuildNumber(std::wstring_view version)
         }
         const std::size_t start = at;
         unsigned long number = 0;
-        while (at < version.size() && version[at] >= L'0' && version[at] <= L'9' && at - start < 9) {
+        while (at < version.size() && IsAsciiDigit(version[at]) && at - start < 9) {
             number = number * 10 + static_cast<unsigned long>(version[at] - L'0');
             ++at;
         }
-        if (at == start || (at < version.size() && version[at] >= L'0' && version[at] <= L'9')) {
+        if (at == start || (at < version.size() && IsAsciiDigit(version[at]))) {
             return std::nullopt;
         }
         numbers[i] = number;

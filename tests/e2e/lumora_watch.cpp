@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "identity/utf8.h"
 #include "shell_paths.h"
 #include "shell_process.h"
 #include "unique_handle.h"
-#include "utf8_conversion.h"
 
 namespace {
 

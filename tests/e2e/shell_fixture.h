@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "identity/utf8.h"
 #include "journal_reader.h"
 #include "loopback_http_server.h"
 #include "shell_paths.h"
 #include "shell_process.h"
-#include "utf8_conversion.h"
 
 bool operator==(const RECT& a, const RECT& b);
 void PrintTo(const RECT& rect, std::ostream* out);

@@ -4,19 +4,10 @@
 #include <thread>
 #include <vector>
 
+#include "identity/ascii.h"
 #include "process_launch.h"
 
 namespace {
-
-std::wstring UpperAscii(std::wstring text)
-{
-    for (wchar_t& c : text) {
-        if (c >= L'a' && c <= L'z') {
-            c = static_cast<wchar_t>(c - L'a' + L'A');
-        }
-    }
-    return text;
-}
 
 // Environment variable names compare without regard to case.
 std::vector<std::wstring> EnvironmentWith(const EnvironmentOverrides& overrides)
@@ -30,15 +21,15 @@ std::vector<std::wstring> EnvironmentWith(const EnvironmentOverrides& overrides)
             if (equals == std::wstring::npos) {
                 continue;
             }
-            byName[UpperAscii(text.substr(0, equals))] = text;
+            byName[ToAsciiUpper(text.substr(0, equals))] = text;
         }
         FreeEnvironmentStringsW(block);
     }
     for (const auto& [name, value] : overrides) {
         if (value.empty()) {
-            byName.erase(UpperAscii(name));
+            byName.erase(ToAsciiUpper(name));
         } else {
-            byName[UpperAscii(name)] = name + L"=" + value;
+            byName[ToAsciiUpper(name)] = name + L"=" + value;
         }
     }
     std::vector<std::wstring> entries;

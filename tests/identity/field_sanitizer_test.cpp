@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "identity/ascii.h"
 #include "identity/field_sanitizer.h"
 #include "output_invariants.h"
 #include "utf8_text.h"
@@ -91,9 +92,7 @@ TEST(SanitizeUserAgentField, EveryOtherAsciiUnitIsDropped)
 {
     const std::wstring kept = L" \t(),./:;@_\\-";
     for (wchar_t unit = 0; unit < 0x80; ++unit) {
-        const bool letterOrDigit = (unit >= L'0' && unit <= L'9') ||
-                                   (unit >= L'A' && unit <= L'Z') || (unit >= L'a' && unit <= L'z');
-        if (letterOrDigit || kept.find(unit) != std::wstring::npos) {
+        if (IsAsciiLetterOrDigit(unit) || kept.find(unit) != std::wstring::npos) {
             continue;
         }
         const std::wstring input = std::wstring(L"a") + unit + L"b";

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "identity/utf8.h"
 #include "program_output.h"
-#include "utf8_conversion.h"
 
 namespace testing_tool {
 

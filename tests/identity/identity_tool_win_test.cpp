@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "identity/ascii.h"
 #include "identity/field_sanitizer.h"
 #include "identity/machine_model_probe.h"
 #include "identity/memory_probe.h"
@@ -23,12 +24,6 @@
 namespace {
 
 constexpr std::wstring_view kVersionSuffix = L"*2026.5.11";
-
-bool IsAsciiLetterOrDigit(wchar_t unit)
-{
-    return (unit >= L'A' && unit <= L'Z') || (unit >= L'a' && unit <= L'z') ||
-           (unit >= L'0' && unit <= L'9');
-}
 
 // A field holds only what the sanitizer lets out: it is its own sanitised form, and
 // none of the layout's separators.

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "identity/ascii.h"
 #include "identity/character_class.h"
 #include "identity/processor_name_normalizer.h"
 
@@ -72,16 +73,6 @@ inline const char* SanitizedFieldFault(std::wstring_view input, std::wstring_vie
     return nullptr;
 }
 
-inline bool IsAsciiDigit(wchar_t unit) noexcept
-{
-    return unit >= L'0' && unit <= L'9';
-}
-
-inline bool IsAsciiLetter(wchar_t unit) noexcept
-{
-    return (unit >= L'A' && unit <= L'Z') || (unit >= L'a' && unit <= L'z');
-}
-
 // Digits, between minDigits and maxDigits of them, then at most one upper-case letter,
 // making up the whole text.
 inline bool IsModelNumber(std::wstring_view text, std::size_t minDigits, std::size_t maxDigits)
@@ -94,7 +85,7 @@ inline bool IsModelNumber(std::wstring_view text, std::size_t minDigits, std::si
         return false;
     }
     const std::wstring_view rest = text.substr(digits);
-    return rest.empty() || (rest.size() == 1 && rest[0] >= L'A' && rest[0] <= L'Z');
+    return rest.empty() || (rest.size() == 1 && IsAsciiUpper(rest[0]));
 }
 
 inline bool IsIntelLabel(std::wstring_view label)
@@ -132,7 +123,7 @@ inline bool IsRyzenLabel(std::wstring_view label)
 inline bool IsModelTokenOf(std::wstring_view input, std::wstring_view label)
 {
     for (const wchar_t unit : label) {
-        if (!IsAsciiLetter(unit) && !IsAsciiDigit(unit) && unit != L'-') {
+        if (!IsAsciiLetterOrDigit(unit) && unit != L'-') {
             return false;
         }
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "identity/ascii.h"
 #include "identity/processor_name_normalizer.h"
 #include "identity/text.h"
 
@@ -53,10 +54,10 @@ public:
 
         std::match_results<std::wstring::const_iterator> match;
         if (std::regex_search(working, match, intel_)) {
-            return L"Intel " + match.str(2) + L"-" + ToUpper(match.str(3));
+            return L"Intel " + match.str(2) + L"-" + ToAsciiUpper(match.str(3));
         }
         if (std::regex_search(working, match, ryzen_)) {
-            return L"AMD Ryzen " + match.str(3) + L" " + ToUpper(match.str(4));
+            return L"AMD Ryzen " + match.str(3) + L" " + ToAsciiUpper(match.str(4));
         }
         if (std::regex_search(working, match, modelToken_)) {
             return match.str(1);
@@ -69,16 +70,6 @@ public:
     }
 
 private:
-    static std::wstring ToUpper(std::wstring text)
-    {
-        for (wchar_t& unit : text) {
-            if (unit >= L'a' && unit <= L'z') {
-                unit = static_cast<wchar_t>(unit - L'a' + L'A');
-            }
-        }
-        return text;
-    }
-
     Regex noise_{kNoiseExpression.data(), kNoiseExpression.size(), std::regex_constants::icase};
     Regex intel_{kIntelExpression.data(), kIntelExpression.size(), std::regex_constants::icase};
     Regex ryzen_{kRyzenExpression.data(), kRyzenExpression.size(), std::regex_constants::icase};

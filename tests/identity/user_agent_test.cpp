@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "build_settings.h"
+#include "identity/ascii.h"
 #include "identity/field_sanitizer.h"
 #include "user_agent_layout.h"
 #include "utf8_text.h"

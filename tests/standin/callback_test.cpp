@@ -1,4 +1,4 @@
-// Callback: the handler objects that the shell makes from lambdas.
+// Callback: the handler objects that the shell makes from functions and lambdas.
 #include <windows.h>
 
 #include <WebView2.h>
@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -28,13 +29,28 @@ struct CountedFunction {
     HRESULT operator()(ICoreWebView2*, IUnknown*) const { return S_OK; }
 };
 
+HRESULT RecordController(HRESULT errorCode, ICoreWebView2Controller* controller) noexcept
+{
+    g_seenStatus = errorCode;
+    g_seenController = controller;
+    return errorCode == E_ACCESSDENIED ? S_FALSE : E_UNEXPECTED;
+}
+
+using ControllerSignature = Microsoft::WRL::Details::InvokeSignature<
+    decltype(&ICoreWebView2CreateCoreWebView2ControllerCompletedHandler::Invoke)>;
+
+// Callback refuses at compile time whatever carries state.
+constexpr int kState = 7;
+const auto kCapturing = [state = kState](HRESULT, ICoreWebView2Controller*) -> HRESULT { return state; };
+static_assert(!ControllerSignature::kStateless<std::decay_t<decltype(kCapturing)>>);
+static_assert(!ControllerSignature::kStateless<std::function<HRESULT(HRESULT, ICoreWebView2Controller*)>>);
+static_assert(ControllerSignature::kStateless<decltype(&RecordController)>);
+
 ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> MakeForwardingHandler()
 {
     return Callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
         [](HRESULT errorCode, ICoreWebView2Controller* controller) -> HRESULT {
-            g_seenStatus = errorCode;
-            g_seenController = controller;
-            return errorCode == E_ACCESSDENIED ? S_FALSE : E_UNEXPECTED;
+            return RecordController(errorCode, controller);
         });
 }
 
@@ -107,17 +123,28 @@ TEST(Callback, AnswersIUnknownAndItsOwnInterfaceOnly)
 
 TEST(Callback, InvokeForwardsArgumentsAndResult)
 {
-    auto handler = MakeForwardingHandler();
-    ASSERT_TRUE(handler);
-    auto* const marker = reinterpret_cast<ICoreWebView2Controller*>(0x1234);
+    const struct {
+        const char* name;
+        ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> handler;
+    } cases[] = {
+        {"lambda", MakeForwardingHandler()},
+        {"function", Callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(RecordController)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.handler);
+        auto* const marker = reinterpret_cast<ICoreWebView2Controller*>(0x1234);
 
-    EXPECT_EQ(handler->Invoke(E_ACCESSDENIED, marker), S_FALSE);
-    EXPECT_EQ(g_seenStatus, E_ACCESSDENIED);
-    EXPECT_EQ(g_seenController, marker);
+        EXPECT_EQ(c.handler->Invoke(E_ACCESSDENIED, marker), S_FALSE);
+        EXPECT_EQ(g_seenStatus, E_ACCESSDENIED);
+        EXPECT_EQ(g_seenController, marker);
 
-    EXPECT_EQ(handler->Invoke(S_OK, nullptr), E_UNEXPECTED);
-    EXPECT_EQ(g_seenStatus, S_OK);
-    EXPECT_EQ(g_seenController, nullptr);
+        EXPECT_EQ(c.handler->Invoke(S_OK, nullptr), E_UNEXPECTED);
+        EXPECT_EQ(g_seenStatus, S_OK);
+        EXPECT_EQ(g_seenController, nullptr);
+        EXPECT_EQ(c.handler->AddRef(), 2u);
+        EXPECT_EQ(c.handler->Release(), 1u);
+    }
 }
 
 TEST(CallbackDeathTest, ExceptionFromTheLambdaEndsTheProcess)

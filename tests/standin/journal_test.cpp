@@ -1,9 +1,9 @@
 // The journal: every line is a JSON object with a monotonic time stamp, and a bring-up
 // with one page load leaves its calls and requests in order, with their fields.
+#include "identity/utf8.h"
 #include "journal_reader.h"
 #include "loopback_http_server.h"
 #include "standin_fixture.h"
-#include "utf8_conversion.h"
 
 namespace {
 
@@ -47,8 +47,8 @@ std::vector<JournalEvent> Events(const std::vector<JournalEvent>& events, std::s
 
 bool IsNull(const JournalEvent& event, std::string_view key)
 {
-    const JsonValue* value = event.Field(key);
-    return value != nullptr && value->kind == JsonValue::Kind::Null;
+    const nlohmann::json* value = event.Field(key);
+    return value != nullptr && value->is_null();
 }
 
 TEST_F(JournalTest, BringUpAndLoadAreRecordedInOrder)
@@ -131,17 +131,19 @@ TEST_F(JournalTest, BringUpAndLoadAreRecordedInOrder)
     const JournalEvent& sent = lines[13];
     EXPECT_EQ(sent.Text("url"), "https://pasar.example/");
     EXPECT_EQ(sent.Text("target"), "http://127.0.0.1:" + std::to_string(server.Port()) + "/");
-    const JsonValue* headers = sent.Field("headers");
+    const nlohmann::json* headers = sent.Field("headers");
     ASSERT_NE(headers, nullptr);
-    ASSERT_EQ(headers->kind, JsonValue::Kind::Array);
+    ASSERT_TRUE(headers->is_array());
     std::vector<std::string> agents;
     std::vector<std::string> hosts;
-    for (const JsonValue& header : headers->items) {
-        ASSERT_EQ(header.items.size(), 2u);
-        if (header.items[0].text == "User-Agent") {
-            agents.push_back(header.items[1].text);
-        } else if (header.items[0].text == "Host") {
-            hosts.push_back(header.items[1].text);
+    for (const nlohmann::json& header : *headers) {
+        ASSERT_TRUE(header.is_array());
+        ASSERT_EQ(header.size(), 2u);
+        ASSERT_TRUE(header[0].is_string() && header[1].is_string());
+        if (header[0] == "User-Agent") {
+            agents.push_back(header[1].get<std::string>());
+        } else if (header[0] == "Host") {
+            hosts.push_back(header[1].get<std::string>());
         }
     }
     EXPECT_EQ(agents, std::vector<std::string>{Utf8FromWide(g_routeUserAgent)});

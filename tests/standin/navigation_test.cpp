@@ -3,11 +3,11 @@
 #include <wil/resource.h>
 #include <wrl/event.h>
 
+#include "identity/utf8.h"
 #include "journal_reader.h"
 #include "loopback_http_server.h"
 #include "standin_fixture.h"
 #include "unique_handle.h"
-#include "utf8_conversion.h"
 
 namespace {
 

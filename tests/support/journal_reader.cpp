@@ -3,59 +3,72 @@
 #include <windows.h>
 
 #include <charconv>
+#include <limits>
 
 #include "unique_handle.h"
 
 namespace {
 
+std::optional<std::int64_t> IntegerOf(const nlohmann::json& value)
+{
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            return std::nullopt;
+        }
+        return static_cast<std::int64_t>(number);
+    }
+    if (value.is_number_integer()) {
+        return value.get<std::int64_t>();
+    }
+    return std::nullopt;
+}
+
 std::optional<JournalEvent> EventFromLine(std::string_view line)
 {
-    std::optional<JsonValue> value = ParseJson(line);
-    if (!value || value->kind != JsonValue::Kind::Object) {
+    nlohmann::json value = nlohmann::json::parse(line.begin(), line.end(), nullptr, false);
+    if (!value.is_object()) {
         return std::nullopt;
     }
-    const JsonValue* name = value->Find("event");
-    const JsonValue* time = value->Find("t_us");
-    if (name == nullptr || name->kind != JsonValue::Kind::String || time == nullptr
-        || time->kind != JsonValue::Kind::Integer) {
+    const auto name = value.find("event");
+    const auto time = value.find("t_us");
+    if (name == value.end() || !name->is_string() || time == value.end() || !IntegerOf(*time)) {
         return std::nullopt;
     }
     JournalEvent event;
-    event.name = name->text;
-    event.tUs = time->integer;
-    event.fields = std::move(*value);
+    event.name = name->get<std::string>();
+    event.tUs = *IntegerOf(*time);
+    event.fields = std::move(value);
     return event;
 }
 
 } // namespace
 
-const JsonValue* JournalEvent::Field(std::string_view key) const
+const nlohmann::json* JournalEvent::Field(std::string_view key) const
 {
-    return fields.Find(key);
+    const auto found = fields.find(key);
+    return found == fields.end() ? nullptr : &*found;
 }
 
 std::string JournalEvent::Text(std::string_view key) const
 {
-    const JsonValue* value = Field(key);
-    return value && value->kind == JsonValue::Kind::String ? value->text : std::string();
+    const nlohmann::json* value = Field(key);
+    return value && value->is_string() ? value->get<std::string>() : std::string();
 }
 
 std::optional<std::int64_t> JournalEvent::Integer(std::string_view key) const
 {
-    const JsonValue* value = Field(key);
-    if (!value || value->kind != JsonValue::Kind::Integer) {
-        return std::nullopt;
-    }
-    return value->integer;
+    const nlohmann::json* value = Field(key);
+    return value ? IntegerOf(*value) : std::nullopt;
 }
 
 std::optional<bool> JournalEvent::Bool(std::string_view key) const
 {
-    const JsonValue* value = Field(key);
-    if (!value || value->kind != JsonValue::Kind::Boolean) {
+    const nlohmann::json* value = Field(key);
+    if (!value || !value->is_boolean()) {
         return std::nullopt;
     }
-    return value->boolean;
+    return value->get<bool>();
 }
 
 std::optional<std::uint32_t> JournalEvent::Hresult() const

@@ -9,15 +9,17 @@
 #include <string_view>
 #include <vector>
 
-#include "json_value.h"
+#include <nlohmann/json.hpp>
 
 struct JournalEvent {
     std::string name;
     std::int64_t tUs = 0;
-    JsonValue fields; // the whole line's object
+    nlohmann::json fields; // the whole line's object
 
-    const JsonValue* Field(std::string_view key) const;
+    // The member of that name; nullptr when the line has none.
+    const nlohmann::json* Field(std::string_view key) const;
     std::string Text(std::string_view key) const;          // empty unless a string
+    // Nothing unless an integer of 64 signed bits: no fraction, no exponent.
     std::optional<std::int64_t> Integer(std::string_view key) const;
     std::optional<bool> Bool(std::string_view key) const;
     // "hr" written as an unsigned hex string; nothing when absent or malformed.

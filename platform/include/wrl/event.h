@@ -1,5 +1,5 @@
-// Callback: turns a lambda that captures nothing into a reference-counted COM object
-// implementing a handler interface with one Invoke method.
+// Callback: turns a function, or a lambda that captures nothing, into a reference-counted
+// COM object implementing a handler interface with one Invoke method.
 #pragma once
 
 #include <windows.h>
@@ -39,6 +39,8 @@ struct InvokeSignature<HRESULT (STDMETHODCALLTYPE Interface::*)(Args...)> {
         Function m_function;
     };
 
+    // A lambda that captures nothing is an empty class; a function arrives as a pointer
+    // of Invoke's own signature. Anything else would carry state into the handler.
     template <typename Function>
     static constexpr bool kStateless =
         std::is_empty_v<Function> || std::is_convertible_v<Function, HRESULT (*)(Args...)>;
@@ -48,16 +50,16 @@ struct InvokeSignature<HRESULT (STDMETHODCALLTYPE Interface::*)(Args...)> {
 
 // Returns the new object holding its one initial reference, or an empty ComPtr when it
 // cannot be allocated.
-template <typename Handler, typename Lambda>
-ComPtr<Handler> Callback(Lambda&& lambda)
+template <typename Handler, typename Callable>
+ComPtr<Handler> Callback(Callable&& callable)
 {
     using Signature = Details::InvokeSignature<decltype(&Handler::Invoke)>;
-    using Function = std::decay_t<Lambda>;
+    using Function = std::decay_t<Callable>;
     static_assert(Signature::template kStateless<Function>,
-        "a handler holds no state: the lambda must capture nothing");
+        "a handler holds no state: pass a function, or a lambda that captures nothing");
     using Object = typename Signature::template Object<Handler, Function>;
 
-    return AdoptComPtr<Handler>(new (std::nothrow) Object(std::forward<Lambda>(lambda)));
+    return AdoptComPtr<Handler>(new (std::nothrow) Object(std::forward<Callable>(callable)));
 }
 
 } // namespace Microsoft::WRL

@@ -1,39 +1,14 @@
-// ASCII-only text functions for the protocol texts the runtime handles (header names,
-// URL schemes and hosts, HTML tag and attribute names, environment lists).
+// ASCII text functions for the protocol texts the runtime handles (header names, URL
+// schemes and hosts, HTML tag and attribute names, environment lists): the classes and
+// case mapping, and HTML's whitespace with the lists separated by it.
 #pragma once
 
-#include <string>
 #include <string_view>
 #include <vector>
 
+#include "identity/ascii.h"
+
 namespace webview_standin {
-
-constexpr wchar_t AsciiLower(wchar_t c) noexcept
-{
-    return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-}
-
-inline std::wstring ToAsciiLower(std::wstring_view text)
-{
-    std::wstring result(text);
-    for (wchar_t& c : result) {
-        c = AsciiLower(c);
-    }
-    return result;
-}
-
-constexpr bool EqualsIgnoringAsciiCase(std::wstring_view a, std::wstring_view b) noexcept
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // HTML's ASCII whitespace: blank, TAB, LF, FF, CR.
 constexpr bool IsAsciiWhitespace(wchar_t c) noexcept

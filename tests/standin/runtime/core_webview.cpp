@@ -9,6 +9,7 @@
 
 #include "ascii_text.h"
 #include "html_document.h"
+#include "identity/utf8.h"
 #include "url.h"
 #include "web_resource_request.h"
 
@@ -51,21 +52,13 @@ bool IsRedirect(DWORD status) noexcept
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-std::wstring Utf8ToWide(std::string_view bytes)
+// A body's text without its byte order mark.
+std::wstring DocumentText(std::string_view bytes)
 {
     if (bytes.starts_with("\xEF\xBB\xBF")) {
         bytes.remove_prefix(3);
     }
-    if (bytes.empty()) {
-        return {};
-    }
-    const int length = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    if (length <= 0) {
-        return {};
-    }
-    std::wstring text(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), length);
-    return text;
+    return WideFromUtf8(bytes);
 }
 
 std::wstring ErrorDocument(std::wstring_view host, DWORD error)
@@ -361,7 +354,7 @@ void CoreWebView::OnFetchCompleted(unsigned long long navigation, const std::wst
         ApplyDocument(ErrorDocument(parsed ? std::wstring_view(parsed->host) : std::wstring_view(url), result.error));
         return;
     }
-    ApplyDocument(Utf8ToWide(result.body));
+    ApplyDocument(DocumentText(result.body));
 }
 
 void CoreWebView::ApplyDocument(std::wstring_view html)

@@ -5,22 +5,13 @@
 #include <vector>
 
 #include "ascii_text.h"
+#include "identity/utf8.h"
 
 namespace webview_standin {
 
 namespace {
 
 constexpr std::size_t npos = std::wstring_view::npos;
-
-constexpr bool IsAsciiLetter(wchar_t c) noexcept
-{
-    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
-}
-
-constexpr bool IsAsciiDigit(wchar_t c) noexcept
-{
-    return c >= L'0' && c <= L'9';
-}
 
 std::size_t FindIgnoringAsciiCase(std::wstring_view text, std::wstring_view needle,
     std::size_t from) noexcept
@@ -38,13 +29,7 @@ void AppendCodePoint(std::wstring& out, unsigned long c)
     if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
         c = 0xFFFD;
     }
-    if (c >= 0x10000) {
-        c -= 0x10000;
-        out += static_cast<wchar_t>(0xD800 + (c >> 10));
-        out += static_cast<wchar_t>(0xDC00 + (c & 0x3FF));
-    } else {
-        out += static_cast<wchar_t>(c);
-    }
+    AppendWide(out, static_cast<char32_t>(c));
 }
 
 // Decodes the reference at text[0] == '&'; returns how many characters it used (0:

@@ -3,28 +3,11 @@
 #include <cstdio>
 #include <map>
 
+#include "identity/utf8.h"
+
 namespace webview_standin {
 
 namespace {
-
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 long long ProcessAgeMicroseconds() noexcept
 {
@@ -58,68 +41,24 @@ long long JournalClockMicroseconds() noexcept
         + counter.QuadPart % frequency * 1000000 / frequency;
 }
 
-// Appends the UTF-8 JSON string literal of a UTF-16 text (quotes included).
-void AppendJsonString(std::string& out, std::wstring_view text)
-{
-    out += '"';
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00
-            && text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        switch (c) {
-        case U'"': out += "\\\""; break;
-        case U'\\': out += "\\\\"; break;
-        case U'\b': out += "\\b"; break;
-        case U'\f': out += "\\f"; break;
-        case U'\n': out += "\\n"; break;
-        case U'\r': out += "\\r"; break;
-        case U'\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-                out += escape;
-            } else {
-                AppendUtf8(out, c);
-            }
-        }
-    }
-    out += '"';
-}
-
 } // namespace
 
 JournalLine::JournalLine(std::string_view event)
 {
-    m_text = "{\"t_us\":" + std::to_string(JournalClockMicroseconds()) + ",\"event\":\"";
-    m_text += event;
-    m_text += '"';
-}
-
-void JournalLine::Name(std::string_view name)
-{
-    m_text += ",\"";
-    m_text += name;
-    m_text += "\":";
+    m_object["t_us"] = JournalClockMicroseconds();
+    m_object["event"] = event;
 }
 
 JournalLine& JournalLine::String(std::string_view name, std::wstring_view value)
 {
-    Name(name);
-    AppendJsonString(m_text, value);
+    m_object[std::string(name)] = Utf8FromWide(value);
     return *this;
 }
 
 JournalLine& JournalLine::StringOrNull(std::string_view name, const wchar_t* value)
 {
     if (value == nullptr) {
-        Name(name);
-        m_text += "null";
+        m_object[std::string(name)] = nullptr;
         return *this;
     }
     return String(name, value);
@@ -127,45 +66,39 @@ JournalLine& JournalLine::StringOrNull(std::string_view name, const wchar_t* val
 
 JournalLine& JournalLine::Integer(std::string_view name, long long value)
 {
-    Name(name);
-    m_text += std::to_string(value);
+    m_object[std::string(name)] = value;
     return *this;
 }
 
 JournalLine& JournalLine::Boolean(std::string_view name, bool value)
 {
-    Name(name);
-    m_text += value ? "true" : "false";
+    m_object[std::string(name)] = value;
     return *this;
 }
 
 JournalLine& JournalLine::Status(std::string_view name, HRESULT hr)
 {
     char text[16];
-    std::snprintf(text, sizeof text, "\"0x%08lX\"", static_cast<unsigned long>(hr));
-    Name(name);
-    m_text += text;
+    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(hr));
+    m_object[std::string(name)] = text;
     return *this;
 }
 
 JournalLine& JournalLine::Headers(std::string_view name, const HeaderList& headers)
 {
-    Name(name);
-    m_text += '[';
-    for (std::size_t i = 0; i < headers.size(); ++i) {
-        m_text += i == 0 ? "[" : ",[";
-        AppendJsonString(m_text, headers[i].first);
-        m_text += ',';
-        AppendJsonString(m_text, headers[i].second);
-        m_text += ']';
+    nlohmann::ordered_json pairs = nlohmann::ordered_json::array();
+    for (const auto& [headerName, value] : headers) {
+        pairs.push_back(nlohmann::ordered_json::array({Utf8FromWide(headerName), Utf8FromWide(value)}));
     }
-    m_text += ']';
+    m_object[std::string(name)] = std::move(pairs);
     return *this;
 }
 
 std::string JournalLine::Text() const
 {
-    return m_text + "}\n";
+    // Compact, UTF-8 as it is; the strings are valid UTF-8, and replacing keeps any slip
+    // from throwing into the runtime's caller.
+    return m_object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 std::shared_ptr<Journal> Journal::Open(const std::wstring& path)

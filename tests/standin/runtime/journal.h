@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "header_list.h"
 
 namespace webview_standin {
@@ -29,9 +31,8 @@ public:
     std::string Text() const;
 
 private:
-    void Name(std::string_view name);
-
-    std::string m_text;
+    // Members in the order they were added.
+    nlohmann::ordered_json m_object;
 };
 
 class Journal {

@@ -16,11 +16,10 @@ bool HasScheme(std::wstring_view text) noexcept
 {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const wchar_t c = text[i];
-        const bool letter = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
         if (c == L':') {
             return i > 0;
         }
-        if (!letter && !(i > 0 && ((c >= L'0' && c <= L'9') || c == L'+' || c == L'-' || c == L'.'))) {
+        if (!IsAsciiLetter(c) && !(i > 0 && (IsAsciiDigit(c) || c == L'+' || c == L'-' || c == L'.'))) {
             return false;
         }
     }
@@ -43,7 +42,7 @@ std::optional<unsigned> ParsePort(std::wstring_view digits) noexcept
     }
     unsigned value = 0;
     for (wchar_t c : digits) {
-        if (c < L'0' || c > L'9') {
+        if (!IsAsciiDigit(c)) {
             return std::nullopt;
         }
         value = value * 10 + static_cast<unsigned>(c - L'0');
