@@ -5,12 +5,10 @@
 
 #include <optional>
 
-#include <WebView2.h>
-#include <wrl/event.h>
-
 #include "app/main_window.h"
 #include "app/window_placement.h"
 #include "browser/bring_up.h"
+#include "browser/shell_globals.h"
 #include "identity/user_agent.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
@@ -34,18 +32,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
     ::ShowWindow(g_hWnd, FirstShowCommand(placement.has_value(), showCommand));
     ::UpdateWindow(g_hWnd);
 
-    // The loader's defaults for the runtime, its user-data folder and its options; the
-    // loader keeps its own reference to the handler while it needs one.
-    {
-        const auto handler = Microsoft::WRL::Callback<
-            ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-            [](HRESULT errorCode, ICoreWebView2Environment* environment) -> HRESULT {
-                return OnEnvironmentCompleted(errorCode, environment);
-            });
-        if (handler) {
-            ::CreateCoreWebView2EnvironmentWithOptions(nullptr, nullptr, nullptr, handler.Get());
-        }
-    }
+    RequestBrowserEnvironment();
 
     MSG message{};
     while (::GetMessageW(&message, nullptr, 0, 0)) {

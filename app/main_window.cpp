@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "browser/browser_globals.h"
+#include "browser/bring_up.h"
 #include "resources/resource_ids.h"
 
 void RegisterMainWindowClass(HINSTANCE instance)
@@ -72,26 +72,12 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 {
     switch (message) {
     case WM_SIZE:
-        if (g_webviewController) {
-            RECT bounds{};
-            ::GetClientRect(window, &bounds);
-            g_webviewController->put_Bounds(bounds);
-        }
+        FitBrowserToClientArea(window);
         return 0;
 
     case WM_DESTROY:
         SaveWindowPlacement(window);
-        // The request filter stays; only the handlers are detached.
-        if (g_webview) {
-            if (g_webResourceRequestedToken.value != 0) {
-                g_webview->remove_WebResourceRequested(g_webResourceRequestedToken);
-                g_webResourceRequestedToken = {};
-            }
-            if (g_titleChangedToken.value != 0) {
-                g_webview->remove_DocumentTitleChanged(g_titleChangedToken);
-                g_titleChangedToken = {};
-            }
-        }
+        DetachBrowserHandlers();
         ::PostQuitMessage(0);
         return 0;
 

@@ -7,9 +7,6 @@
 
 #include "app/window_placement.h"
 
-// The main window; written once by WinMain, null when creation failed.
-extern HWND g_hWnd;
-
 inline constexpr wchar_t kMainWindowClass[] = L"Lumora";
 inline constexpr wchar_t kInitialCaption[] = L"Tarnholt";
 

@@ -1,48 +1,10 @@
 #include "app/window_placement.h"
 
-#include <utility>
+#include <iterator>
+
+#include "wil/resource.h"
 
 namespace {
-
-constexpr wchar_t kPlacementKey[] = L"Software\\Tarnholt";
-constexpr wchar_t kWindowX[] = L"WindowX";
-constexpr wchar_t kWindowY[] = L"WindowY";
-constexpr wchar_t kWindowW[] = L"WindowW";
-constexpr wchar_t kWindowH[] = L"WindowH";
-
-class UniqueHkey {
-public:
-    UniqueHkey() noexcept = default;
-    UniqueHkey(const UniqueHkey&) = delete;
-    UniqueHkey& operator=(const UniqueHkey&) = delete;
-    UniqueHkey(UniqueHkey&& other) noexcept : m_key(std::exchange(other.m_key, nullptr)) {}
-    UniqueHkey& operator=(UniqueHkey&& other) noexcept
-    {
-        if (this != &other) {
-            Reset();
-            m_key = std::exchange(other.m_key, nullptr);
-        }
-        return *this;
-    }
-    ~UniqueHkey() noexcept { Reset(); }
-
-    HKEY Get() const noexcept { return m_key; }
-    HKEY* Put() noexcept
-    {
-        Reset();
-        return &m_key;
-    }
-
-private:
-    void Reset() noexcept
-    {
-        if (HKEY old = std::exchange(m_key, nullptr)) {
-            ::RegCloseKey(old);
-        }
-    }
-
-    HKEY m_key = nullptr;
-};
 
 // Only data of exactly four bytes counts as a stored number: a missing value, a longer
 // one (ERROR_MORE_DATA) or a shorter one leaves the whole placement absent.
@@ -59,10 +21,10 @@ std::optional<std::int32_t> ReadValue(HKEY key, const wchar_t* name)
     return static_cast<std::int32_t>(data);
 }
 
-void WriteValue(HKEY key, const wchar_t* name, std::int32_t value)
+void WriteValue(const wchar_t* name, std::int32_t value)
 {
     const DWORD data = static_cast<DWORD>(value);
-    ::RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data);
+    ::RegSetKeyValueW(HKEY_CURRENT_USER, kPlacementKey, name, REG_DWORD, &data, sizeof data);
 }
 
 // Two's-complement difference, so that extreme edges wrap instead of overflowing.
@@ -99,27 +61,19 @@ bool GetRestoredRect(HWND window, RECT& rect)
 
 std::optional<WindowPlacement> LoadWindowPlacement()
 {
-    UniqueHkey key;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, kPlacementKey, 0, KEY_READ, key.Put()) != ERROR_SUCCESS) {
+    wil::unique_hkey key;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, kPlacementKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
         return std::nullopt;
     }
-    const auto x = ReadValue(key.Get(), kWindowX);
-    if (!x) {
-        return std::nullopt;
+    std::int32_t values[std::size(kPlacementValueNames)] = {};
+    for (std::size_t i = 0; i < std::size(kPlacementValueNames); ++i) {
+        const std::optional<std::int32_t> value = ReadValue(key.get(), kPlacementValueNames[i]);
+        if (!value) {
+            return std::nullopt;
+        }
+        values[i] = *value;
     }
-    const auto y = ReadValue(key.Get(), kWindowY);
-    if (!y) {
-        return std::nullopt;
-    }
-    const auto width = ReadValue(key.Get(), kWindowW);
-    if (!width) {
-        return std::nullopt;
-    }
-    const auto height = ReadValue(key.Get(), kWindowH);
-    if (!height) {
-        return std::nullopt;
-    }
-    return WindowPlacement{*x, *y, *width, *height};
+    return WindowPlacement{values[0], values[1], values[2], values[3]};
 }
 
 void SaveWindowPlacement(HWND window)
@@ -130,13 +84,9 @@ void SaveWindowPlacement(HWND window)
     if (!haveRect) {
         return;
     }
-    UniqueHkey key;
-    if (::RegCreateKeyExW(HKEY_CURRENT_USER, kPlacementKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-            KEY_WRITE, nullptr, key.Put(), nullptr) != ERROR_SUCCESS) {
-        return;
-    }
-    WriteValue(key.Get(), kWindowX, rect.left);
-    WriteValue(key.Get(), kWindowY, rect.top);
-    WriteValue(key.Get(), kWindowW, Extent(rect.left, rect.right));
-    WriteValue(key.Get(), kWindowH, Extent(rect.top, rect.bottom));
+    // Each write creates the key when it is missing.
+    WriteValue(kPlacementValueNames[0], rect.left);
+    WriteValue(kPlacementValueNames[1], rect.top);
+    WriteValue(kPlacementValueNames[2], Extent(rect.left, rect.right));
+    WriteValue(kPlacementValueNames[3], Extent(rect.top, rect.bottom));
 }

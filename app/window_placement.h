@@ -6,6 +6,11 @@
 #include <cstdint>
 #include <optional>
 
+// Where the placement is kept, under HKEY_CURRENT_USER: four REG_DWORD values, in the
+// order of WindowPlacement's fields.
+inline constexpr wchar_t kPlacementKey[] = L"Software\\Tarnholt";
+inline constexpr const wchar_t* kPlacementValueNames[] = {L"WindowX", L"WindowY", L"WindowW", L"WindowH"};
+
 struct WindowPlacement {
     std::int32_t x;
     std::int32_t y;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../tests/identity/processor_name_regex_reference.h"
+#include "processor_name_regex_reference.h"
 #include "identity/field_sanitizer.h"
 #include "identity/processor_name_normalizer.h"
 #include "identity/user_agent.h"

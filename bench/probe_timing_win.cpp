@@ -25,8 +25,6 @@
 #include "identity/user_agent.h"
 #include "identity/wmi_query.h"
 
-std::wstring g_userAgent;
-
 namespace {
 
 double Frequency()
@@ -98,7 +96,7 @@ int main(int argc, char** argv)
 
     // The shell's UI thread: a single-threaded apartment that waits for the probes.
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    Report("BuildUserAgent (first: cold)", [] { BuildUserAgent(); }, repetitions);
+    Report("BuildUserAgent (first: cold)", [] { ProbeUserAgent(); }, repetitions);
 
     std::thread([repetitions] {
         Report("  GetOsVersionLabel", [] { GetOsVersionLabel(); }, repetitions);

@@ -4,8 +4,7 @@
 
 #include <wrl/event.h>
 
-#include "app/main_window.h"
-#include "browser/browser_globals.h"
+#include "browser/shell_globals.h"
 #include "browser/loading_page.h"
 #include "browser/user_agent_application.h"
 #include "build_settings.h"
@@ -13,6 +12,40 @@
 #include "wil/resource.h"
 
 using Microsoft::WRL::Callback;
+
+void RequestBrowserEnvironment()
+{
+    // The loader's defaults for the runtime, its user-data folder and its options; the
+    // loader keeps its own reference to the handler while it needs one.
+    const auto handler = Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(OnEnvironmentCompleted);
+    if (handler) {
+        ::CreateCoreWebView2EnvironmentWithOptions(nullptr, nullptr, nullptr, handler.Get());
+    }
+}
+
+void FitBrowserToClientArea(HWND window)
+{
+    if (g_webviewController) {
+        RECT bounds{};
+        ::GetClientRect(window, &bounds);
+        g_webviewController->put_Bounds(bounds);
+    }
+}
+
+void DetachBrowserHandlers()
+{
+    if (!g_webview) {
+        return;
+    }
+    if (g_webResourceRequestedToken.value != 0) {
+        g_webview->remove_WebResourceRequested(g_webResourceRequestedToken);
+        g_webResourceRequestedToken = {};
+    }
+    if (g_titleChangedToken.value != 0) {
+        g_webview->remove_DocumentTitleChanged(g_titleChangedToken);
+        g_titleChangedToken = {};
+    }
+}
 
 HRESULT OnEnvironmentCompleted(HRESULT errorCode, ICoreWebView2Environment* environment) noexcept
 {
@@ -37,9 +70,7 @@ HRESULT OnControllerCompleted(HRESULT errorCode, ICoreWebView2Controller* contro
     g_webview.reset();
     g_webviewController->get_CoreWebView2(g_webview.put());
 
-    RECT bounds{};
-    ::GetClientRect(g_hWnd, &bounds);
-    g_webviewController->put_Bounds(bounds);
+    FitBrowserToClientArea(g_hWnd);
 
     // Everything from here on works on the view; without one, the window stays empty.
     if (!g_webview) {

@@ -5,6 +5,17 @@
 
 #include <WebView2.h>
 
+// What the main window asks of the browser: requesting the environment once the window
+// is shown (the rest follows from the handlers below), keeping the view on the client
+// area, and detaching the handlers when the window goes.
+void RequestBrowserEnvironment();
+// Sets the controller's bounds to the window's client area; nothing before the
+// controller has arrived.
+void FitBrowserToClientArea(HWND window);
+// Removes the request handler and then the title handler, each only if registered, and
+// zeroes their tokens. The request filter stays.
+void DetachBrowserHandlers();
+
 // Requests a controller hosted in g_hWnd.
 HRESULT OnEnvironmentCompleted(HRESULT errorCode, ICoreWebView2Environment* environment) noexcept;
 

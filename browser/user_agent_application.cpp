@@ -2,7 +2,7 @@
 
 #include <wrl/event.h>
 
-#include "browser/browser_globals.h"
+#include "browser/shell_globals.h"
 #include "identity/user_agent.h"
 
 using Microsoft::WRL::Callback;
@@ -13,6 +13,11 @@ constexpr wchar_t kUserAgentHeader[] = L"User-Agent";
 constexpr wchar_t kEveryUri[] = L"*";
 
 } // namespace
+
+void BuildUserAgent()
+{
+    g_userAgent = ProbeUserAgent();
+}
 
 void SetUserAgentWithFallback(wil::com_ptr_t<ICoreWebView2, wil::err_exception_policy>& view)
 {

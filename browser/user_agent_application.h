@@ -6,6 +6,10 @@
 
 #include "wil/com.h"
 
+// Replaces g_userAgent with the user agent the probes compose (see ProbeUserAgent);
+// only the UI thread touches g_userAgent.
+void BuildUserAgent();
+
 // Tries the settings route first; only when it does not succeed, and no request handler
 // is registered yet, adds the filter "*" for every context and registers
 // OnWebResourceRequested (its token in g_webResourceRequestedToken).

@@ -6,10 +6,6 @@
 inline constexpr std::wstring_view kProductToken{L"Lumora"};
 inline constexpr std::wstring_view kClientVersion{L"2026.5.11"};
 
-// The composed user agent. Each program defines it beside its other owning globals,
-// so that their order of destruction at exit is fixed.
-extern std::wstring g_userAgent;
-
 // Lays out the user agent from the four probe values (the processor value already
 // normalised); each value is sanitised into its field first.
 std::wstring ComposeUserAgent(std::wstring_view osLabel, std::wstring_view processorLabel,
@@ -22,9 +18,8 @@ std::wstring ComposeUserAgent(std::wstring_view osLabel, std::wstring_view proce
 // the first, slow WMI query overlaps the window's and the browser's start-up.
 void StartUserAgentProbes();
 
-// Replaces g_userAgent with the string composed from the probe values: it waits for
-// the worker's values, or, without a worker, runs the probes on a thread it starts
-// now, or, failing that, on the calling thread. Call it on the thread that started the
-// worker; that thread alone touches g_userAgent.
-void BuildUserAgent();
+// The user agent composed from the probe values: it waits for the worker's values, or,
+// without a worker, runs the probes on a thread it starts now, or, failing that, on the
+// calling thread. Call it on the thread that started the worker.
+std::wstring ProbeUserAgent();
 #endif

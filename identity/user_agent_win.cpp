@@ -77,7 +77,7 @@ ProbeValues FinishProbeWorker(ProbeWorker worker)
     return std::move(*worker.values);
 }
 
-// Started by StartUserAgentProbes and taken by BuildUserAgent, both on the UI thread.
+// Started by StartUserAgentProbes and taken by ProbeUserAgent, both on the UI thread.
 ProbeWorker g_probeWorker;
 
 }  // namespace
@@ -87,7 +87,7 @@ void StartUserAgentProbes()
     g_probeWorker = StartProbeWorker();
 }
 
-void BuildUserAgent()
+std::wstring ProbeUserAgent()
 {
     // Taken, so that a later call probes anew.
     ProbeWorker worker = std::exchange(g_probeWorker, ProbeWorker{});
@@ -96,6 +96,5 @@ void BuildUserAgent()
     }
     // The last resort runs here; on a single-threaded apartment its WMI fields are "-".
     const ProbeValues values = worker.thread ? FinishProbeWorker(std::move(worker)) : RunProbes();
-    g_userAgent = ComposeUserAgent(values.osLabel, values.processorLabel, values.memoryLabel,
-                                   values.machineModel);
+    return ComposeUserAgent(values.osLabel, values.processorLabel, values.memoryLabel, values.machineModel);
 }

@@ -29,7 +29,7 @@ if [[ ! -f $windows/CMakeCache.txt ]]; then
 fi
 cmake --build "$windows" --target lumora lumora-watch webview2_standin_runtime -j "$(nproc)"
 lumora=$windows/app/lumora.exe
-watch=$windows/tests/e2e/lumora-watch.exe
+watch=$windows/tools/lumora-watch.exe
 standin_runtime=$windows/tests/standin/runtime/EBWebView/x64/EmbeddedBrowserWebView.dll
 
 start_url=$(sed -n 's/^LUMORA_START_URL:STRING=//p' "$windows/CMakeCache.txt")

@@ -26,8 +26,6 @@
 #include "identity/user_agent.h"
 #include "identity/utf8.h"
 
-std::wstring g_userAgent;
-
 namespace {
 
 void Write(HANDLE output, std::wstring_view text)
@@ -56,8 +54,7 @@ int main()
 {
     const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
 
-    BuildUserAgent();
-    WriteLine(output, L"", g_userAgent);
+    WriteLine(output, L"", ProbeUserAgent());
 
     const std::wstring osLabel = GetOsVersionLabel();
     WriteLine(output, L"OS label: ", osLabel);

@@ -8,8 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "browser/browser_globals.h"
-#include "registry_test_support.h"
+#include "browser/shell_globals.h"
+#include "placement_registry.h"
+#include "wil/resource.h"
 #include "webview_fakes.h"
 
 namespace {
@@ -32,29 +33,12 @@ std::optional<WPARAM> TakeQuitMessage()
     return message.wParam;
 }
 
-// Owns a main window made by CreateMainWindow; destroying it runs the real WM_DESTROY.
-class MainWindow {
-public:
-    explicit MainWindow(const std::optional<WindowPlacement>& placement)
-    {
-        RegisterMainWindowClass(::GetModuleHandleW(nullptr));
-        m_window = CreateMainWindow(::GetModuleHandleW(nullptr), placement);
-    }
-    MainWindow(const MainWindow&) = delete;
-    MainWindow& operator=(const MainWindow&) = delete;
-    ~MainWindow() { Destroy(); }
-
-    HWND Get() const { return m_window; }
-    void Destroy()
-    {
-        if (m_window != nullptr) {
-            ::DestroyWindow(std::exchange(m_window, nullptr));
-        }
-    }
-
-private:
-    HWND m_window = nullptr;
-};
+// A main window made by CreateMainWindow; destroying it runs the real WM_DESTROY.
+wil::unique_hwnd OpenMainWindow(const std::optional<WindowPlacement>& placement)
+{
+    RegisterMainWindowClass(::GetModuleHandleW(nullptr));
+    return wil::unique_hwnd(CreateMainWindow(::GetModuleHandleW(nullptr), placement));
+}
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -78,43 +62,43 @@ protected:
 
 TEST_F(MainWindowTest, WithoutPlacementOpensMaximisedAsTarnholt)
 {
-    MainWindow window(std::nullopt);
-    ASSERT_NE(window.Get(), nullptr) << "creating a window needs a display (Xvfb under Wine)";
+    wil::unique_hwnd window = OpenMainWindow(std::nullopt);
+    ASSERT_NE(window.get(), nullptr) << "creating a window needs a display (Xvfb under Wine)";
 
     wchar_t className[64] = {};
-    ::GetClassNameW(window.Get(), className, 64);
+    ::GetClassNameW(window.get(), className, 64);
     EXPECT_STREQ(className, L"Lumora");
     wchar_t caption[64] = {};
-    ::GetWindowTextW(window.Get(), caption, 64);
+    ::GetWindowTextW(window.get(), caption, 64);
     EXPECT_STREQ(caption, L"Tarnholt");
-    const auto style = static_cast<DWORD>(::GetWindowLongPtrW(window.Get(), GWL_STYLE));
+    const auto style = static_cast<DWORD>(::GetWindowLongPtrW(window.get(), GWL_STYLE));
     EXPECT_EQ(style & (WS_OVERLAPPEDWINDOW | WS_MAXIMIZE), static_cast<DWORD>(WS_OVERLAPPEDWINDOW | WS_MAXIMIZE));
-    EXPECT_EQ(::GetWindowLongPtrW(window.Get(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0);
-    EXPECT_EQ(::GetClassLongPtrW(window.Get(), GCLP_HBRBACKGROUND), 0);
+    EXPECT_EQ(::GetWindowLongPtrW(window.get(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0);
+    EXPECT_EQ(::GetClassLongPtrW(window.get(), GCLP_HBRBACKGROUND), 0);
 }
 
-class StoredPlacement : public MainWindowTest, public ::testing::WithParamInterface<WindowPlacement> {};
+class StoredPlacementTest : public MainWindowTest, public ::testing::WithParamInterface<WindowPlacement> {};
 
-TEST_P(StoredPlacement, OpensANormalWindowWithExactlyThatRectangle)
+TEST_P(StoredPlacementTest, OpensANormalWindowWithExactlyThatRectangle)
 {
     const WindowPlacement placement = GetParam();
-    MainWindow window(placement);
-    ASSERT_NE(window.Get(), nullptr) << "creating a window needs a display (Xvfb under Wine)";
+    wil::unique_hwnd window = OpenMainWindow(placement);
+    ASSERT_NE(window.get(), nullptr) << "creating a window needs a display (Xvfb under Wine)";
 
     RECT rect{};
-    ASSERT_TRUE(::GetWindowRect(window.Get(), &rect));
+    ASSERT_TRUE(::GetWindowRect(window.get(), &rect));
     EXPECT_EQ(rect.left, placement.x);
     EXPECT_EQ(rect.top, placement.y);
     EXPECT_EQ(rect.right - rect.left, placement.width);
     EXPECT_EQ(rect.bottom - rect.top, placement.height);
-    const auto style = static_cast<DWORD>(::GetWindowLongPtrW(window.Get(), GWL_STYLE));
+    const auto style = static_cast<DWORD>(::GetWindowLongPtrW(window.get(), GWL_STYLE));
     EXPECT_EQ(style & WS_MAXIMIZE, 0u);
     EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, static_cast<DWORD>(WS_OVERLAPPEDWINDOW));
 }
 
 // CreateMainWindow itself takes what it is given, also a rectangle that no screen shows;
 // PlacementOnAMonitor decides beforehand what is given.
-INSTANTIATE_TEST_SUITE_P(Rectangles, StoredPlacement,
+INSTANTIATE_TEST_SUITE_P(Rectangles, StoredPlacementTest,
     ::testing::Values(WindowPlacement{-8, 30, 500, 400}, WindowPlacement{3000, 2000, 640, 480}));
 
 // The bounding rectangle of all monitors, as the system reports it.
@@ -203,29 +187,29 @@ TEST(FirstShowCommandTest, OnlyTheNormalCommandsOfAMaximisedDefaultWindowBecomeM
 
 TEST_F(MainWindowTest, SizeBeforeTheControllerDoesNothing)
 {
-    MainWindow window(WindowPlacement{10, 10, 400, 300});
-    ASSERT_NE(window.Get(), nullptr) << "creating a window needs a display (Xvfb under Wine)";
+    wil::unique_hwnd window = OpenMainWindow(WindowPlacement{10, 10, 400, 300});
+    ASSERT_NE(window.get(), nullptr) << "creating a window needs a display (Xvfb under Wine)";
 
-    EXPECT_EQ(MainWndProc(window.Get(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(390, 270)), 0);
+    EXPECT_EQ(MainWndProc(window.get(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(390, 270)), 0);
     EXPECT_TRUE(FakeCalls().empty());
 }
 
 TEST_F(MainWindowTest, SizeGivesTheControllerTheClientArea)
 {
-    MainWindow window(WindowPlacement{10, 10, 400, 300});
-    ASSERT_NE(window.Get(), nullptr) << "creating a window needs a display (Xvfb under Wine)";
+    wil::unique_hwnd window = OpenMainWindow(WindowPlacement{10, 10, 400, 300});
+    ASSERT_NE(window.get(), nullptr) << "creating a window needs a display (Xvfb under Wine)";
     FakeController controller;
     g_webviewController = wil::com_ptr<ICoreWebView2Controller>(&controller);
 
     // wParam and lParam are not looked at: the client rectangle is asked for.
-    EXPECT_EQ(MainWndProc(window.Get(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(1, 1)), 0);
+    EXPECT_EQ(MainWndProc(window.get(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(1, 1)), 0);
     RECT client{};
-    ::GetClientRect(window.Get(), &client);
+    ::GetClientRect(window.get(), &client);
     ASSERT_EQ(FakeCalls(), Calls{BoundsCall(client)});
 
     // A real resize reaches the procedure through the system.
-    ::SetWindowPos(window.Get(), nullptr, 0, 0, 700, 500, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    ::GetClientRect(window.Get(), &client);
+    ::SetWindowPos(window.get(), nullptr, 0, 0, 700, 500, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::GetClientRect(window.get(), &client);
     ASSERT_FALSE(controller.bounds.empty());
     EXPECT_EQ(BoundsCall(controller.bounds.back()), BoundsCall(client));
     EXPECT_GT(client.right, 400);
@@ -247,8 +231,8 @@ class Destroy : public MainWindowTest, public ::testing::WithParamInterface<Dest
 TEST_P(Destroy, SavesDetachesAndEndsTheLoop)
 {
     const DestroyCase& row = GetParam();
-    MainWindow window(WindowPlacement{60, 70, 480, 360});
-    ASSERT_NE(window.Get(), nullptr) << "creating a window needs a display (Xvfb under Wine)";
+    wil::unique_hwnd window = OpenMainWindow(WindowPlacement{60, 70, 480, 360});
+    ASSERT_NE(window.get(), nullptr) << "creating a window needs a display (Xvfb under Wine)";
     FakeWebView view;
     if (row.hasView) {
         g_webview = wil::com_ptr<ICoreWebView2>(&view);
@@ -256,7 +240,7 @@ TEST_P(Destroy, SavesDetachesAndEndsTheLoop)
     g_webResourceRequestedToken.value = row.requestToken;
     g_titleChangedToken.value = row.titleToken;
 
-    window.Destroy();
+    window.reset();
 
     EXPECT_EQ(FakeCalls(), row.removals);
     if (row.hasView) {
@@ -288,9 +272,9 @@ INSTANTIATE_TEST_SUITE_P(Handlers, Destroy,
 
 TEST_F(MainWindowTest, CloseGoesToTheDefaultProcedureWhichDestroys)
 {
-    MainWindow window(WindowPlacement{10, 10, 400, 300});
-    ASSERT_NE(window.Get(), nullptr) << "creating a window needs a display (Xvfb under Wine)";
-    const HWND handle = window.Get();
+    wil::unique_hwnd window = OpenMainWindow(WindowPlacement{10, 10, 400, 300});
+    ASSERT_NE(window.get(), nullptr) << "creating a window needs a display (Xvfb under Wine)";
+    const HWND handle = window.get();
 
     ::SendMessageW(handle, WM_CLOSE, 0, 0);
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "registry_test_support.h"
+#include "placement_registry.h"
 #include "test_window.h"
 
 void PrintTo(const WindowPlacement& p, std::ostream* out)
@@ -48,7 +48,7 @@ class StoredValues : public PlacementStore, public ::testing::WithParamInterface
 TEST_P(StoredValues, ReadAsAllFourOrNothing)
 {
     for (const StoredValue& value : GetParam().values) {
-        WriteRawValue(value.name, value.type, value.data);
+        WritePlacementValue(value.name, value.type, value.data);
     }
     EXPECT_EQ(LoadWindowPlacement(), GetParam().expected);
 }
@@ -97,21 +97,14 @@ INSTANTIATE_TEST_SUITE_P(Registry, StoredValues,
             WindowPlacement{INT_MIN, INT_MAX, 50000, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// What SaveWindowPlacement left in the key, read back value by value: each must be a
-// REG_DWORD of exactly four bytes.
-std::optional<WindowPlacement> StoredPlacement()
+// What SaveWindowPlacement left in the key: four REG_DWORD values of four bytes.
+std::optional<WindowPlacement> StoredWindowPlacement()
 {
-    std::int32_t fields[4] = {};
-    const wchar_t* names[4] = {L"WindowX", L"WindowY", L"WindowW", L"WindowH"};
-    for (int i = 0; i < 4; ++i) {
-        const auto value = ReadRawValue(names[i]);
-        if (!value || value->type != REG_DWORD || value->data.size() != 4) {
-            return std::nullopt;
-        }
-        fields[i] = static_cast<std::int32_t>(value->data[0] | value->data[1] << 8
-            | value->data[2] << 16 | static_cast<std::uint32_t>(value->data[3]) << 24);
+    const std::optional<WindowPlacementValues> values = StoredPlacementValues();
+    if (!values) {
+        return std::nullopt;
     }
-    return WindowPlacement{fields[0], fields[1], fields[2], fields[3]};
+    return WindowPlacement{values->x, values->y, values->width, values->height};
 }
 
 class SavedWindow : public PlacementStore {
@@ -119,23 +112,23 @@ protected:
     void SetUp() override
     {
         PlacementStore::SetUp();
-        ASSERT_NE(window.Get(), nullptr) << "creating a window needs a display (Xvfb under Wine)";
+        ASSERT_NE(window.get(), nullptr) << "creating a window needs a display (Xvfb under Wine)";
     }
 
-    TestWindow window{-8, 30, 500, 400};
+    wil::unique_hwnd window = CreateTestWindow(-8, 30, 500, 400);
 };
 
 TEST_F(SavedWindow, NormalWindowStoresItsOuterRectangle)
 {
-    ::ShowWindow(window.Get(), SW_SHOWNORMAL);
+    ::ShowWindow(window.get(), SW_SHOWNORMAL);
     RECT rect{};
-    ASSERT_TRUE(::GetWindowRect(window.Get(), &rect));
+    ASSERT_TRUE(::GetWindowRect(window.get(), &rect));
     ASSERT_EQ(PlacementOf(rect), (WindowPlacement{-8, 30, 500, 400}));
 
-    SaveWindowPlacement(window.Get());
+    SaveWindowPlacement(window.get());
 
-    EXPECT_EQ(StoredPlacement(), (WindowPlacement{-8, 30, 500, 400}));
-    const auto left = ReadRawValue(L"WindowX");
+    EXPECT_EQ(StoredWindowPlacement(), (WindowPlacement{-8, 30, 500, 400}));
+    const auto left = ReadPlacementValue(L"WindowX");
     ASSERT_TRUE(left.has_value());
     EXPECT_EQ(left->data, DwordBytes(0xFFFFFFF8u));
     EXPECT_EQ(LoadWindowPlacement(), (WindowPlacement{-8, 30, 500, 400}));
@@ -143,61 +136,61 @@ TEST_F(SavedWindow, NormalWindowStoresItsOuterRectangle)
 
 TEST_F(SavedWindow, MaximisedWindowStoresItsMaximisedRectangle)
 {
-    ::ShowWindow(window.Get(), SW_MAXIMIZE);
-    ASSERT_TRUE(::IsZoomed(window.Get()));
+    ::ShowWindow(window.get(), SW_MAXIMIZE);
+    ASSERT_TRUE(::IsZoomed(window.get()));
     RECT maximised{};
-    ASSERT_TRUE(::GetWindowRect(window.Get(), &maximised));
+    ASSERT_TRUE(::GetWindowRect(window.get(), &maximised));
     ASSERT_NE(PlacementOf(maximised), (WindowPlacement{-8, 30, 500, 400}));
 
-    SaveWindowPlacement(window.Get());
+    SaveWindowPlacement(window.get());
 
-    EXPECT_EQ(StoredPlacement(), PlacementOf(maximised));
+    EXPECT_EQ(StoredWindowPlacement(), PlacementOf(maximised));
 }
 
 TEST_F(SavedWindow, MinimisedWindowStoresTheRectangleItReturnsTo)
 {
-    ::ShowWindow(window.Get(), SW_SHOWNORMAL);
-    ::ShowWindow(window.Get(), SW_MINIMIZE);
-    ASSERT_TRUE(::IsIconic(window.Get()));
+    ::ShowWindow(window.get(), SW_SHOWNORMAL);
+    ::ShowWindow(window.get(), SW_MINIMIZE);
+    ASSERT_TRUE(::IsIconic(window.get()));
     RECT parked{};
-    ASSERT_TRUE(::GetWindowRect(window.Get(), &parked));
+    ASSERT_TRUE(::GetWindowRect(window.get(), &parked));
     ASSERT_NE(PlacementOf(parked), (WindowPlacement{-8, 30, 500, 400}));
 
-    SaveWindowPlacement(window.Get());
+    SaveWindowPlacement(window.get());
 
-    EXPECT_EQ(StoredPlacement(), (WindowPlacement{-8, 30, 500, 400}));
-    ::ShowWindow(window.Get(), SW_RESTORE);
+    EXPECT_EQ(StoredWindowPlacement(), (WindowPlacement{-8, 30, 500, 400}));
+    ::ShowWindow(window.get(), SW_RESTORE);
     RECT restored{};
-    ASSERT_TRUE(::GetWindowRect(window.Get(), &restored));
-    EXPECT_EQ(StoredPlacement(), PlacementOf(restored));
+    ASSERT_TRUE(::GetWindowRect(window.get(), &restored));
+    EXPECT_EQ(StoredWindowPlacement(), PlacementOf(restored));
 }
 
 TEST_F(PlacementStore, WindowWithoutRectangleWritesNothing)
 {
-    WriteDword(L"WindowX", 1);
-    WriteDword(L"WindowY", 2);
-    WriteDword(L"WindowW", 3);
-    WriteDword(L"WindowH", 4);
+    WritePlacementDword(L"WindowX", 1);
+    WritePlacementDword(L"WindowY", 2);
+    WritePlacementDword(L"WindowW", 3);
+    WritePlacementDword(L"WindowH", 4);
 
     HWND stale = nullptr;
     {
-        const TestWindow gone(0, 0, 100, 100);
-        stale = gone.Get();
+        const wil::unique_hwnd gone = CreateTestWindow(0, 0, 100, 100);
+        stale = gone.get();
     }
     ASSERT_FALSE(::IsWindow(stale));
 
     SaveWindowPlacement(stale);
 
-    EXPECT_EQ(StoredPlacement(), (WindowPlacement{1, 2, 3, 4}));
+    EXPECT_EQ(StoredWindowPlacement(), (WindowPlacement{1, 2, 3, 4}));
 }
 
 TEST_F(PlacementStore, KeyIsCreatedByTheFirstWrite)
 {
-    TestWindow window(100, 120, 320, 240);
-    ASSERT_NE(window.Get(), nullptr) << "creating a window needs a display (Xvfb under Wine)";
+    const wil::unique_hwnd window = CreateTestWindow(100, 120, 320, 240);
+    ASSERT_NE(window.get(), nullptr) << "creating a window needs a display (Xvfb under Wine)";
     ASSERT_FALSE(PlacementKeyExists());
 
-    SaveWindowPlacement(window.Get());
+    SaveWindowPlacement(window.get());
 
     EXPECT_TRUE(PlacementKeyExists());
     EXPECT_EQ(LoadWindowPlacement(), (WindowPlacement{100, 120, 320, 240}));

@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "browser/browser_globals.h"
+#include "browser/shell_globals.h"
 #include "build_settings.h"
 #include "identity/user_agent.h"
+#include "task_memory_spy.h"
 #include "test_window.h"
 #include "webview_fakes.h"
 
@@ -38,8 +39,8 @@ class BringUp : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(window.Get(), nullptr) << "creating a window needs a display (Xvfb under Wine)";
-        g_hWnd = window.Get();
+        ASSERT_NE(window.get(), nullptr) << "creating a window needs a display (Xvfb under Wine)";
+        g_hWnd = window.get();
         FakeCalls().clear();
     }
     void TearDown() override
@@ -51,7 +52,7 @@ protected:
         g_hWnd = nullptr;
     }
 
-    TestWindow window{40, 50, 640, 480};
+    wil::unique_hwnd window = CreateTestWindow(40, 50, 640, 480);
 };
 
 struct CompletionCase {
@@ -104,7 +105,7 @@ TEST_F(BringUp, EnvironmentRequestsAControllerOnTheMainWindow)
     EXPECT_EQ(OnEnvironmentCompleted(S_FALSE, &environment), S_OK);
 
     EXPECT_EQ(FakeCalls(), Calls{L"environment.CreateCoreWebView2Controller"});
-    EXPECT_EQ(environment.parents, std::vector<HWND>{window.Get()});
+    EXPECT_EQ(environment.parents, std::vector<HWND>{window.get()});
     ASSERT_TRUE(environment.handler);
     // The environment's reference is the only one left: bring-up released its own, and
     // the environment itself was not kept.
@@ -125,13 +126,13 @@ TEST_F(BringUp, ControllerWithoutViewIsStoredAndSizedAndNothingElse)
 
     EXPECT_EQ(OnControllerCompleted(S_OK, &controller), S_OK);
 
-    EXPECT_EQ(FakeCalls(), (Calls{L"controller.get_CoreWebView2", BoundsCall(window.Get())}));
+    EXPECT_EQ(FakeCalls(), (Calls{L"controller.get_CoreWebView2", BoundsCall(window.get())}));
     EXPECT_EQ(g_webviewController.get(), &controller);
     EXPECT_EQ(controller.references, 2);
     EXPECT_FALSE(g_webview);
     EXPECT_EQ(g_userAgent, L"not composed");
     EXPECT_EQ(g_titleChangedToken.value, 0);
-    EXPECT_EQ(Caption(window.Get()), L"Tarnholt");
+    EXPECT_EQ(Caption(window.get()), kInitialCaption);
 }
 
 // From the environment's completion to the first navigation, through the handler objects
@@ -153,7 +154,7 @@ TEST_F(BringUp, ControllerBringsTheViewUpInOrder)
 
     // This test program carries no loading page, so the start URL is loaded directly.
     EXPECT_EQ(FakeCalls(),
-        (Calls{L"controller.get_CoreWebView2", BoundsCall(window.Get()), L"view.get_Settings",
+        (Calls{L"controller.get_CoreWebView2", BoundsCall(window.get()), L"view.get_Settings",
             L"settings.QueryInterface(Settings2)", L"settings.put_UserAgent(" + g_userAgent + L")",
             L"view.add_DocumentTitleChanged", L"view.Navigate(" + std::wstring(kStartUrl) + L")"}));
     EXPECT_NE(g_userAgent.find(kProductToken), std::wstring::npos) << g_userAgent;
@@ -174,7 +175,7 @@ TEST_F(BringUp, ControllerBringsTheViewUpInOrder)
     // The registered handler mirrors the title into the caption.
     view.title = L"Lumora";
     EXPECT_EQ(titleHandler->Invoke(&view, nullptr), S_OK);
-    EXPECT_EQ(Caption(window.Get()), L"Lumora");
+    EXPECT_EQ(Caption(window.get()), L"Lumora");
 
     g_webview.reset();
     g_webviewController.reset();
@@ -182,55 +183,6 @@ TEST_F(BringUp, ControllerBringsTheViewUpInOrder)
     EXPECT_EQ(controller.references, 1);
     EXPECT_EQ(controller.closeCalls, 0);
 }
-
-// Records which COM task memory blocks are freed, to see that a title handed out by the
-// browser is given back on every path.
-class FreedBlocksSpy final : public IMallocSpy {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
-    {
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IMallocSpy)) {
-            *object = static_cast<IMallocSpy*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-
-    SIZE_T STDMETHODCALLTYPE PreAlloc(SIZE_T size) override { return size; }
-    void* STDMETHODCALLTYPE PostAlloc(void* actual) override
-    {
-        if (actual != nullptr) {
-            allocated.insert(actual);
-        }
-        return actual;
-    }
-    void* STDMETHODCALLTYPE PreFree(void* request, BOOL) override
-    {
-        if (request != nullptr) {
-            freed.insert(request);
-        }
-        return request;
-    }
-    void STDMETHODCALLTYPE PostFree(BOOL) override {}
-    SIZE_T STDMETHODCALLTYPE PreRealloc(void* request, SIZE_T size, void** newRequest, BOOL) override
-    {
-        *newRequest = request;
-        return size;
-    }
-    void* STDMETHODCALLTYPE PostRealloc(void* actual, BOOL) override { return actual; }
-    void* STDMETHODCALLTYPE PreGetSize(void* request, BOOL) override { return request; }
-    SIZE_T STDMETHODCALLTYPE PostGetSize(SIZE_T size, BOOL) override { return size; }
-    void* STDMETHODCALLTYPE PreDidAlloc(void* request, BOOL) override { return request; }
-    int STDMETHODCALLTYPE PostDidAlloc(void*, BOOL, int actual) override { return actual; }
-    void STDMETHODCALLTYPE PreHeapMinimize() override {}
-    void STDMETHODCALLTYPE PostHeapMinimize() override {}
-
-    std::set<void*> allocated;
-    std::set<void*> freed;
-};
 
 struct TitleCase {
     const char* name;
@@ -245,8 +197,9 @@ class DocumentTitle : public BringUp, public ::testing::WithParamInterface<Title
 TEST_P(DocumentTitle, ReachesTheCaptionAndIsFreed)
 {
     const TitleCase& row = GetParam();
-    FreedBlocksSpy spy;
-    if (FAILED(::CoRegisterMallocSpy(&spy))) {
+    TaskMemorySpy spy;
+    const TaskMemorySpyRegistration registration(spy);
+    if (!registration.Registered()) {
         GTEST_SKIP() << "CoRegisterMallocSpy is not available, so frees cannot be observed";
     }
     FakeWebView view;
@@ -254,14 +207,15 @@ TEST_P(DocumentTitle, ReachesTheCaptionAndIsFreed)
     view.handsOutTitle = row.handsOutTitle;
     view.title = row.title;
 
+    spy.Arm();
     const HRESULT result = OnDocumentTitleChanged(&view, nullptr);
-    const std::set<void*> allocated = spy.allocated;
-    const std::set<void*> freed = spy.freed;
-    ::CoRevokeMallocSpy();
+    const TaskMemorySpy::Observation seen = spy.Disarm();
+    const std::set<void*>& allocated = seen.allocated;
+    const std::set<void*>& freed = seen.freed;
 
     EXPECT_EQ(result, S_OK);
     EXPECT_EQ(FakeCalls(), Calls{L"view.get_DocumentTitle"});
-    EXPECT_EQ(Caption(window.Get()), row.caption);
+    EXPECT_EQ(Caption(window.get()), row.caption);
     EXPECT_EQ(allocated.size(), row.handsOutTitle ? 1u : 0u);
     EXPECT_EQ(freed, allocated);
     EXPECT_EQ(view.references, 1);

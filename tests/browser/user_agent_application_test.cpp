@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/browser_globals.h"
+#include "browser/shell_globals.h"
 #include "identity/user_agent.h"
 #include "webview_fakes.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "../identity/output_invariants.h"
-#include "../identity/processor_name_regex_reference.h"
-#include "../identity/utf8_text.h"
+#include "output_invariants.h"
+#include "processor_name_regex_reference.h"
+#include "utf8_text.h"
 #include "identity/field_sanitizer.h"
 #include "identity/processor_name_normalizer.h"
 

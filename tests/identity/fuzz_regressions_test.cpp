@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "../fuzz/fuzz_checks.h"
+#include "fuzz_checks.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr std::wstring_view kVersionSuffix = L"*2026.5.11";
+const std::wstring kVersionSuffix = L"*" + std::wstring(kClientVersion);
 
 // A field holds only what the sanitizer lets out: it is its own sanitised form, and
 // none of the layout's separators.

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "build_settings.h"
+#include "identity/user_agent.h"
 
 namespace testing_user_agent {
 
@@ -15,7 +16,7 @@ constexpr std::wstring_view kPrefix = L"Mozilla/5.0 (Windows ";
 
 inline std::wstring Suffix()
 {
-    return std::wstring(L";Lumora)") + kClientToken + L"*2026.5.11";
+    return std::wstring(L";") + std::wstring(kProductToken) + L")" + kClientToken + L"*" + std::wstring(kClientVersion);
 }
 
 struct UserAgentFields {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "build_settings.h"
-#include "identity/ascii.h"
 #include "identity/field_sanitizer.h"
 #include "user_agent_layout.h"
 #include "utf8_text.h"

@@ -1,4 +1,4 @@
-// BuildUserAgent on threads in each COM state that a caller may leave them in, with
+// ProbeUserAgent on threads in each COM state that a caller may leave them in, with
 // the worker started first (as the shell does) or not at all (as the diagnostic tool
 // does): against real WMI, the result is the diagnostic tool's first line, and its
 // processor and model fields are what WMI tells a thread outside any apartment.
@@ -20,8 +20,6 @@
 #include "identity/user_agent.h"
 #include "identity_tool_output_win.h"
 #include "user_agent_layout.h"
-
-std::wstring g_userAgent;
 
 namespace {
 
@@ -83,7 +81,7 @@ struct CallerOutcome {
     std::wstring userAgent;
 };
 
-// The order of WinMain: the worker first, then the apartment, later BuildUserAgent.
+// The order of WinMain: the worker first, then the apartment, later the user agent.
 CallerOutcome BuildOnANewThread(const CallerCase& row)
 {
     CallerOutcome outcome;
@@ -95,9 +93,7 @@ CallerOutcome BuildOnANewThread(const CallerCase& row)
             outcome.initialised = CoInitializeEx(nullptr, *row.apartment);
         }
         outcome.before = ApartmentOfThisThread();
-        g_userAgent = L"stale";
-        BuildUserAgent();
-        outcome.userAgent = g_userAgent;
+        outcome.userAgent = ProbeUserAgent();
         outcome.after = ApartmentOfThisThread();
         if (row.apartment && SUCCEEDED(outcome.initialised)) {
             CoUninitialize();
@@ -106,9 +102,9 @@ CallerOutcome BuildOnANewThread(const CallerCase& row)
     return outcome;
 }
 
-class BuildUserAgentCaller : public ::testing::TestWithParam<CallerCase> {};
+class ProbeUserAgentCaller : public ::testing::TestWithParam<CallerCase> {};
 
-TEST_P(BuildUserAgentCaller, GivesTheDiagnosticToolsUserAgentWithRealProcessorAndModel)
+TEST_P(ProbeUserAgentCaller, GivesTheDiagnosticToolsUserAgentWithRealProcessorAndModel)
 {
     const CallerCase& row = GetParam();
     const testing_tool::ToolOutput tool = testing_tool::RunIdentityTool();
@@ -136,7 +132,7 @@ TEST_P(BuildUserAgentCaller, GivesTheDiagnosticToolsUserAgentWithRealProcessorAn
     EXPECT_EQ(fields->model, wmi.model);
 }
 
-INSTANTIATE_TEST_SUITE_P(Threads, BuildUserAgentCaller, ::testing::ValuesIn(kCallers),
+INSTANTIATE_TEST_SUITE_P(Threads, ProbeUserAgentCaller, ::testing::ValuesIn(kCallers),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -9,14 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <utility>
 
 #include "identity/text.h"
 #include "identity/wmi_query.h"
+#include "task_memory_spy.h"
 #include "wil/com.h"
 #include "wil/resource.h"
 #include "wil/result.h"
@@ -281,109 +280,7 @@ TEST(WmiQueryTest, AThreadWithoutComIsWithoutComAgain)
     EXPECT_EQ(observed.afterwards, S_OK);
 }
 
-// Watches COM task memory, where the OLE Automation strings live: fails the allocation
-// with a chosen number, counted from Arm(), and keeps the blocks allocated since then
-// that are not yet freed. COM serialises the calls; the lock covers the test's reads.
-class FailingMallocSpy final : public IMallocSpy {
-public:
-    void Arm(ULONG failAt)
-    {
-        const std::lock_guard lock(m_lock);
-        m_armed = true;
-        m_failAt = failAt;
-        m_count = 0;
-        m_failed = false;
-        m_live.clear();
-    }
-    struct Observation {
-        bool failed = false;
-        std::size_t live = 0;
-    };
-    Observation Disarm()
-    {
-        const std::lock_guard lock(m_lock);
-        m_armed = false;
-        return {m_failed, m_live.size()};
-    }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
-    {
-        if (riid == __uuidof(IUnknown) || riid == __uuidof(IMallocSpy)) {
-            *object = static_cast<IMallocSpy*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    // A static object: counting references would change nothing.
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-
-    SIZE_T STDMETHODCALLTYPE PreAlloc(SIZE_T request) override
-    {
-        const std::lock_guard lock(m_lock);
-        if (m_armed && ++m_count == m_failAt) {
-            m_failed = true;
-            return 0;  // makes the allocation fail
-        }
-        return request;
-    }
-    void* STDMETHODCALLTYPE PostAlloc(void* actual) override
-    {
-        const std::lock_guard lock(m_lock);
-        if (m_armed && actual != nullptr) {
-            m_live.insert(actual);
-        }
-        return actual;
-    }
-    void* STDMETHODCALLTYPE PreFree(void* request, BOOL) override
-    {
-        const std::lock_guard lock(m_lock);
-        m_live.erase(request);
-        return request;
-    }
-    void STDMETHODCALLTYPE PostFree(BOOL) override {}
-    SIZE_T STDMETHODCALLTYPE PreRealloc(void* request, SIZE_T size, void** newRequest,
-                                        BOOL) override
-    {
-        *newRequest = request;
-        return size;
-    }
-    void* STDMETHODCALLTYPE PostRealloc(void* actual, BOOL) override { return actual; }
-    void* STDMETHODCALLTYPE PreGetSize(void* request, BOOL) override { return request; }
-    SIZE_T STDMETHODCALLTYPE PostGetSize(SIZE_T actual, BOOL) override { return actual; }
-    void* STDMETHODCALLTYPE PreDidAlloc(void* request, BOOL) override { return request; }
-    int STDMETHODCALLTYPE PostDidAlloc(void*, BOOL, int actual) override { return actual; }
-    void STDMETHODCALLTYPE PreHeapMinimize() override {}
-    void STDMETHODCALLTYPE PostHeapMinimize() override {}
-
-private:
-    std::mutex m_lock;
-    bool m_armed = false;
-    ULONG m_failAt = 0;
-    ULONG m_count = 0;
-    bool m_failed = false;
-    std::set<void*> m_live;
-};
-
-FailingMallocSpy g_mallocSpy;
-
-class MallocSpyRegistration {
-public:
-    MallocSpyRegistration() noexcept : m_registered(SUCCEEDED(CoRegisterMallocSpy(&g_mallocSpy))) {}
-    MallocSpyRegistration(const MallocSpyRegistration&) = delete;
-    MallocSpyRegistration& operator=(const MallocSpyRegistration&) = delete;
-    ~MallocSpyRegistration()
-    {
-        if (m_registered) {
-            CoRevokeMallocSpy();
-        }
-    }
-    bool Registered() const noexcept { return m_registered; }
-
-private:
-    bool m_registered;
-};
+TaskMemorySpy g_mallocSpy;
 
 // Fails each task-memory allocation of one query in turn. Four of them are the query's
 // own strings (namespace path, query text, query language, property name): each time
@@ -402,11 +299,11 @@ TEST(WmiQueryTest, AStringThatCannotBeAllocatedRaisesOutOfMemory)
     // The provider's first query in a process sets up state that later queries reuse.
     ASSERT_NE(QueryOnFreshThread(L"Win32_Processor", L"Name"), L"-");
 
-    const MallocSpyRegistration registration;
+    const TaskMemorySpyRegistration registration(g_mallocSpy);
     ASSERT_TRUE(registration.Registered());
 
     struct Run {
-        FailingMallocSpy::Observation spy;
+        TaskMemorySpy::Observation spy;
         bool raised = false;
         HRESULT error = S_OK;
         std::wstring value;
@@ -443,7 +340,7 @@ TEST(WmiQueryTest, AStringThatCannotBeAllocatedRaisesOutOfMemory)
         } else {
             EXPECT_FALSE(run.value.empty()) << "allocation " << failAt;
         }
-        EXPECT_EQ(run.spy.live, 0u) << "allocation " << failAt << " left task memory behind";
+        EXPECT_EQ(run.spy.Live(), 0u) << "allocation " << failAt << " left task memory behind";
         EXPECT_EQ(run.comAfterwards, S_OK) << "allocation " << failAt << " left COM joined";
     }
     EXPECT_LE(failAt, kMostAllocations);

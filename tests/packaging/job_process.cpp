@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "unique_handle.h"
+#include "wil/resource.h"
 
 namespace {
 
@@ -39,8 +39,8 @@ struct AttributeList {
 
 std::optional<DWORD> RunUntilJobIsEmpty(const std::wstring& commandLine, std::chrono::milliseconds timeout)
 {
-    const UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
-    const UniqueHandle port(CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1));
+    const wil::unique_handle job(CreateJobObjectW(nullptr, nullptr));
+    const wil::unique_handle port(CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1));
     if (!job || !port) {
         return std::nullopt;
     }
@@ -58,7 +58,7 @@ std::optional<DWORD> RunUntilJobIsEmpty(const std::wstring& commandLine, std::ch
     // Only the NUL device is inherited: under Wine a child otherwise keeps our Unix
     // stdio, and whoever reads our output would wait for it too.
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-    UniqueHandle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    wil::unique_hfile nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  &inheritable, OPEN_EXISTING, 0, nullptr));
     if (!nul) {
         return std::nullopt;
@@ -83,8 +83,8 @@ std::optional<DWORD> RunUntilJobIsEmpty(const std::wstring& commandLine, std::ch
                         nullptr, nullptr, &startup.StartupInfo, &info)) {
         return std::nullopt;
     }
-    const UniqueHandle process(info.hProcess);
-    const UniqueHandle thread(info.hThread);
+    const wil::unique_handle process(info.hProcess);
+    const wil::unique_handle thread(info.hThread);
     if (!AssignProcessToJobObject(job.get(), process.get())) {
         TerminateProcess(process.get(), 1);
         return std::nullopt;

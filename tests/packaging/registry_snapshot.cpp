@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "utf8_conversion.h"
+#include "identity/utf8.h"
 
 void PrintTo(const NamedRegistryValue& value, std::ostream* out)
 {

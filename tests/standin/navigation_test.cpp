@@ -7,7 +7,7 @@
 #include "journal_reader.h"
 #include "loopback_http_server.h"
 #include "standin_fixture.h"
-#include "unique_handle.h"
+#include "wil/resource.h"
 
 namespace {
 
@@ -214,7 +214,7 @@ TEST_F(NavigationTest, InvalidAddressIsRefused)
 TEST_F(NavigationTest, ResultOfAnOlderNavigationIsDropped)
 {
     // The slow answer is held back until the newer navigation has loaded.
-    const UniqueHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    const wil::unique_handle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     ASSERT_TRUE(release);
     LoopbackHttpServer server([event = release.get()](const ReceivedRequest& request) {
         if (request.Target() == "/slow") {

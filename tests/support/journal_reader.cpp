@@ -5,7 +5,7 @@
 #include <charconv>
 #include <limits>
 
-#include "unique_handle.h"
+#include "wil/resource.h"
 
 namespace {
 
@@ -108,7 +108,7 @@ Journal ReadJournal(const std::wstring& path)
 {
     Journal journal;
     // The writer may still hold the file open: share everything.
-    const UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+    const wil::unique_hfile file(CreateFileW(path.c_str(), GENERIC_READ,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
         nullptr));
     if (!file) {

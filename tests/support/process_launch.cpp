@@ -17,7 +17,7 @@ std::optional<LaunchedProcess> LaunchProcess(const std::wstring& program, wchar_
                                              std::optional<WORD> showCommand)
 {
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    const UniqueHandle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    const wil::unique_hfile nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                        &inheritable, OPEN_EXISTING, 0, nullptr));
     if (!nul) {
         return std::nullopt;
@@ -65,5 +65,5 @@ std::optional<LaunchedProcess> LaunchProcess(const std::wstring& program, wchar_
         return std::nullopt;
     }
     CloseHandle(info.hThread);
-    return LaunchedProcess{UniqueHandle(info.hProcess), info.dwProcessId};
+    return LaunchedProcess{wil::unique_handle(info.hProcess), info.dwProcessId};
 }

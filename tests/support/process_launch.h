@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "unique_handle.h"
+#include "wil/resource.h"
 
 struct LaunchedProcess {
-    UniqueHandle process;
+    wil::unique_handle process;
     DWORD id = 0;
 };
 

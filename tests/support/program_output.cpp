@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "process_launch.h"
-#include "unique_handle.h"
+#include "wil/resource.h"
 
 std::optional<ProgramOutput> RunProgram(const std::wstring& program, std::chrono::milliseconds timeout)
 {
@@ -13,15 +13,15 @@ std::optional<ProgramOutput> RunProgram(const std::wstring& program, std::chrono
     if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) {
         return std::nullopt;
     }
-    UniqueHandle reader(readEnd);
-    UniqueHandle writer(writeEnd);
+    wil::unique_handle reader(readEnd);
+    wil::unique_handle writer(writeEnd);
     SetHandleInformation(reader.get(), HANDLE_FLAG_INHERIT, 0);
     std::optional<LaunchedProcess> launched =
         LaunchProcess(program, nullptr, nullptr, writer.get(), nullptr, CREATE_NO_WINDOW);
     if (!launched) {
         return std::nullopt;
     }
-    const UniqueHandle process(std::move(launched->process));
+    const wil::unique_handle process(std::move(launched->process));
     // Only the child may hold the write end now, so the reader sees the end of the output.
     writer.reset();
 

@@ -59,9 +59,14 @@ inline void DestroyWindow(HWND window) { ::DestroyWindow(window); }
 
 using unique_bstr = unique_any<BSTR, details::FreeBstr>;
 using unique_cotaskmem_string = unique_any<PWSTR, details::FreeCoTaskMemString>;
-// Null is the empty value: a call that fails with INVALID_HANDLE_VALUE (CreateFileW) is
-// tested before its handle is handed over.
 using unique_handle = unique_any<HANDLE, details::CloseHandle>;
+
+// A file handle: CreateFileW's INVALID_HANDLE_VALUE is held as nothing.
+class unique_hfile : public unique_handle {
+public:
+    unique_hfile() noexcept = default;
+    explicit unique_hfile(HANDLE handle) noexcept : unique_handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
+};
 using unique_hkey = unique_any<HKEY, details::CloseKey>;
 using unique_hwnd = unique_any<HWND, details::DestroyWindow>;
 

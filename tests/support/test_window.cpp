@@ -1,5 +1,7 @@
 #include "test_window.h"
 
+#include "app/main_window.h"
+
 namespace {
 
 constexpr wchar_t kTestWindowClass[] = L"LumoraTestWindow";
@@ -19,16 +21,9 @@ void RegisterTestWindowClass()
 
 } // namespace
 
-TestWindow::TestWindow(int x, int y, int width, int height, DWORD exStyle)
+wil::unique_hwnd CreateTestWindow(int x, int y, int width, int height, DWORD exStyle)
 {
     RegisterTestWindowClass();
-    m_window = ::CreateWindowExW(exStyle, kTestWindowClass, L"Tarnholt", WS_OVERLAPPEDWINDOW, x, y,
-        width, height, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
-}
-
-void TestWindow::Reset() noexcept
-{
-    if (HWND old = std::exchange(m_window, nullptr)) {
-        ::DestroyWindow(old);
-    }
+    return wil::unique_hwnd(::CreateWindowExW(exStyle, kTestWindowClass, kInitialCaption, WS_OVERLAPPEDWINDOW,
+        x, y, width, height, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr));
 }

@@ -1,5 +1,7 @@
 #include "shell_process.h"
 
+#include "app/main_window.h"
+
 #include <algorithm>
 #include <thread>
 #include <vector>
@@ -101,7 +103,7 @@ ChildProcess StartProcess(const std::wstring& program, const EnvironmentOverride
 HWND FindShellWindow(DWORD processId)
 {
     HWND window = nullptr;
-    while ((window = FindWindowExW(nullptr, window, L"Lumora", nullptr)) != nullptr) {
+    while ((window = FindWindowExW(nullptr, window, kMainWindowClass, nullptr)) != nullptr) {
         DWORD owner = 0;
         GetWindowThreadProcessId(window, &owner);
         if (owner == processId) {

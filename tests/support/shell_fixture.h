@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "identity/utf8.h"
+#include "app/main_window.h"
 #include "journal_reader.h"
 #include "loopback_http_server.h"
 #include "shell_paths.h"
@@ -27,7 +28,6 @@ inline constexpr std::chrono::milliseconds kCaptionTimeout{30'000};
 inline constexpr std::chrono::milliseconds kExitTimeout{30'000};
 
 inline constexpr wchar_t kSiteTitle[] = L"Pasar Jaya \u00B7 Beranda";
-inline constexpr wchar_t kInitialCaption[] = L"Tarnholt";
 inline constexpr wchar_t kLoadingPageTitle[] = L"Lumora";
 
 class ShellTest : public ::testing::Test {

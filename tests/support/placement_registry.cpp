@@ -13,6 +13,16 @@ bool DeletePlacementKey()
     return removal == ERROR_SUCCESS || removal == ERROR_FILE_NOT_FOUND;
 }
 
+bool PlacementKeyExists()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kPlacementKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        return false;
+    }
+    RegCloseKey(key);
+    return true;
+}
+
 std::optional<RegistryValue> ReadPlacementValue(const wchar_t* name)
 {
     RegistryValue value;
@@ -47,6 +57,11 @@ std::vector<BYTE> DwordBytes(std::int32_t value)
     std::vector<BYTE> bytes(sizeof value);
     std::memcpy(bytes.data(), &value, sizeof value);
     return bytes;
+}
+
+bool WritePlacementDword(const wchar_t* name, std::int32_t value)
+{
+    return WritePlacementValue(name, REG_DWORD, DwordBytes(value));
 }
 
 void PrintTo(const WindowPlacementValues& values, std::ostream* out)

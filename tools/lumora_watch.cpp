@@ -13,10 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "app/main_window.h"
 #include "identity/utf8.h"
 #include "shell_paths.h"
 #include "shell_process.h"
-#include "unique_handle.h"
+#include "wil/resource.h"
 
 namespace {
 
@@ -86,14 +87,14 @@ int WatchUntilCaption(const std::wstring& finalCaption, std::chrono::millisecond
 
 int CloseShell(std::chrono::milliseconds timeout)
 {
-    const HWND window = FindWindowW(L"Lumora", nullptr);
+    const HWND window = FindWindowW(kMainWindowClass, nullptr);
     if (!window) {
         Print("no Lumora window");
         return 1;
     }
     DWORD processId = 0;
     GetWindowThreadProcessId(window, &processId);
-    UniqueHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    wil::unique_handle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
     RECT rect{};
     GetWindowRect(window, &rect);
     Print("closing the window at x=" + std::to_string(rect.left) + " y=" + std::to_string(rect.top) +

@@ -9,14 +9,14 @@
 #include <optional>
 #include <string>
 
-#include "unique_handle.h"
+#include "wil/resource.h"
 
 using EnvironmentOverrides = std::map<std::wstring, std::wstring>;
 
 class ChildProcess {
 public:
     ChildProcess() noexcept = default;
-    ChildProcess(UniqueHandle process, DWORD id) noexcept : m_process(std::move(process)), m_id(id) {}
+    ChildProcess(wil::unique_handle process, DWORD id) noexcept : m_process(std::move(process)), m_id(id) {}
     ChildProcess(ChildProcess&&) noexcept = default;
     ChildProcess& operator=(ChildProcess&& other) noexcept;
     // A process still running when its owner goes is ended, so no test leaves one behind.
@@ -34,7 +34,7 @@ public:
 private:
     void TerminateIfRunning() noexcept;
 
-    UniqueHandle m_process;
+    wil::unique_handle m_process;
     DWORD m_id = 0;
 };
 

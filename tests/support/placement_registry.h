@@ -1,4 +1,5 @@
-// The shell's stored window placement, HKCU\Software\Tarnholt, as the tests see it.
+// The shell's stored window placement (kPlacementKey under HKEY_CURRENT_USER) as the
+// tests see it: they delete it first and write values of any type and size into it.
 #pragma once
 
 #include <windows.h>
@@ -9,8 +10,8 @@
 #include <string>
 #include <vector>
 
-inline constexpr wchar_t kPlacementKey[] = L"Software\\Tarnholt";
-inline constexpr const wchar_t* kPlacementValueNames[] = {L"WindowX", L"WindowY", L"WindowW", L"WindowH"};
+#include "app/window_placement.h"
+
 
 struct RegistryValue {
     DWORD type = REG_NONE;
@@ -18,9 +19,11 @@ struct RegistryValue {
 };
 
 bool DeletePlacementKey();
+bool PlacementKeyExists();
 std::optional<RegistryValue> ReadPlacementValue(const wchar_t* name);
 bool WritePlacementValue(const wchar_t* name, DWORD type, const std::vector<BYTE>& data);
 std::vector<BYTE> DwordBytes(std::int32_t value);
+bool WritePlacementDword(const wchar_t* name, std::int32_t value);
 
 // The four values as stored, whatever rectangle they describe.
 struct WindowPlacementValues {

@@ -1,0 +1,13 @@
+// Defined together in one unit so that their order of destruction at exit is fixed: the
+// user agent first, then the view, then the controller (which is never closed;
+// releasing the last reference is all it gets).
+#include "browser/shell_globals.h"
+
+HWND g_hWnd = nullptr;
+
+wil::com_ptr<ICoreWebView2Controller> g_webviewController;
+wil::com_ptr<ICoreWebView2> g_webview;
+std::wstring g_userAgent;
+
+EventRegistrationToken g_titleChangedToken{};
+EventRegistrationToken g_webResourceRequestedToken{};
