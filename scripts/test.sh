@@ -52,9 +52,11 @@ source "$root/scripts/wine.sh"
 start_wine_run "$build" "$build/windows/tests/wine/desktop_keeper.exe"
 # The shell finds its browser runtime as on Windows: the stand-in, installed as one.
 install_standin_runtime "$build/windows/tests/standin/runtime/EBWebView/x64/EmbeddedBrowserWebView.dll"
-# Wine tests share one prefix (one registry, one display): run them one at a time.
+# Wine tests share one prefix and one display. They run in parallel; those that touch
+# the prefix's shared state (the placement key, the runtime's registration, the Wine
+# version) hold the resource lock wine_prefix_state and run one at a time.
 run_suite "windows tests (Wine)" ctest --test-dir "$build/windows" --output-on-failure \
-    --timeout 300
+    --timeout 300 -j "$jobs"
 stop_wine_run
 
 log "loading page in Chromium"

@@ -55,7 +55,7 @@ TEST_F(DocumentTest, SameTitleRaisesNoEvent)
     ASSERT_TRUE(view);
     ASSERT_TRUE(LoadHtml(view.Get(), L"<title>Same</title>"));
     ASSERT_EQ(view->NavigateToString(L"<title> Same </title><p>other body</p>"), S_OK);
-    PumpFor(200);
+    ASSERT_TRUE(DrainEvents(view.Get()));
     EXPECT_EQ(g_log.titles, std::vector<std::wstring>{L"Same"});
 }
 
@@ -101,7 +101,8 @@ TEST_F(DocumentTest, ImmediateRefreshNavigates)
             ASSERT_EQ(requests.size(), requestsBefore + 1);
             EXPECT_TRUE(requests.back().Target().starts_with("/next"));
         } else {
-            PumpFor(300);
+            // The refresh is decided in the task that raised the title: a followed one
+            // has already moved the source on.
             EXPECT_EQ(DocumentSource(view.Get()), L"about:blank");
             EXPECT_EQ(server.Requests().size(), requestsBefore);
         }

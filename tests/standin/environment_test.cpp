@@ -33,7 +33,7 @@ TEST_F(EnvironmentTest, HandlersRunLaterFromTheLoopOfTheCreatingThread)
     EXPECT_TRUE(g_log.titles.empty()) << "title event raised inside NavigateToString";
     ASSERT_TRUE(PumpUntil([] { return !g_log.titles.empty(); }));
 
-    PumpFor(200);
+    ASSERT_TRUE(DrainEvents(view.Get()));
     EXPECT_EQ(g_log.environmentCalls, 1);
     EXPECT_EQ(g_log.controllerCalls, 1);
     EXPECT_EQ(g_log.titles, std::vector<std::wstring>{L"Later"});
@@ -253,7 +253,7 @@ TEST_F(EnvironmentTest, RegistrationTokensAreDistinctAndRemovalIsSafe)
 
     // The fixture's recorder plus the two added: each title arrives three times.
     ASSERT_TRUE(LoadHtml(view.Get(), L"<title>Three</title>"));
-    PumpFor(100);
+    ASSERT_TRUE(DrainEvents(view.Get()));
     EXPECT_EQ(g_log.titles.size(), 3u);
 
     const auto harmless = [](HRESULT hr) { return hr == S_OK || hr == E_INVALIDARG; };
@@ -265,7 +265,7 @@ TEST_F(EnvironmentTest, RegistrationTokensAreDistinctAndRemovalIsSafe)
 
     g_log.titles.clear();
     ASSERT_TRUE(LoadHtml(view.Get(), L"<title>Two</title>"));
-    PumpFor(100);
+    ASSERT_TRUE(DrainEvents(view.Get()));
     EXPECT_EQ(g_log.titles, (std::vector<std::wstring>{L"Two", L"Two"}));
     EXPECT_EQ(view->remove_WebResourceRequested(tokens[2]), S_OK);
 }

@@ -106,29 +106,40 @@ TEST_F(JournalTest, BringUpAndLoadAreRecordedInOrder)
     };
     ASSERT_EQ(events, expected);
 
-    EXPECT_EQ(lines[0].Integer("pid"), static_cast<std::int64_t>(GetCurrentProcessId()));
-    EXPECT_GT(lines[0].Integer("process_age_us").value_or(-1), 0);
-    EXPECT_EQ(lines[1].Bool("checkRunningInstance"), true);
-    EXPECT_EQ(lines[1].Integer("runtimeType"), 0);
-    EXPECT_TRUE(IsNull(lines[1], "userDataFolder"));
-    EXPECT_EQ(lines[1].Bool("options"), false);
-    EXPECT_EQ(lines[2].Text("hr"), "0x00000000");
-    EXPECT_EQ(lines[3].Integer("parent"), static_cast<long long>(reinterpret_cast<UINT_PTR>(Parent())));
+    // Each event by its name and, for a repeated one, its occurrence.
+    const auto Event = [&lines](std::string_view name, int occurrence = 0) -> const JournalEvent& {
+        static const JournalEvent none;
+        for (const JournalEvent& line : lines) {
+            if (line.name == name && occurrence-- == 0) {
+                return line;
+            }
+        }
+        ADD_FAILURE() << "no " << name;
+        return none;
+    };
+    EXPECT_EQ(Event("journal.open").Integer("pid"), static_cast<std::int64_t>(GetCurrentProcessId()));
+    EXPECT_GT(Event("journal.open").Integer("process_age_us").value_or(-1), 0);
+    EXPECT_EQ(Event("environment.create").Bool("checkRunningInstance"), true);
+    EXPECT_EQ(Event("environment.create").Integer("runtimeType"), 0);
+    EXPECT_TRUE(IsNull(Event("environment.create"), "userDataFolder"));
+    EXPECT_EQ(Event("environment.create").Bool("options"), false);
+    EXPECT_EQ(Event("environment.completed").Text("hr"), "0x00000000");
+    EXPECT_EQ(Event("controller.create").Integer("parent"), static_cast<long long>(reinterpret_cast<UINT_PTR>(Parent())));
     RECT client{};
     GetClientRect(Parent(), &client);
-    EXPECT_EQ(lines[5].Integer("right"), client.right);
-    EXPECT_EQ(lines[5].Integer("bottom"), client.bottom);
-    EXPECT_EQ(lines[6].Text("kind"), "DocumentTitleChanged");
-    EXPECT_EQ(lines[8].Text("value"), "Lumora/Journal");
-    EXPECT_EQ(lines[8].Text("hr"), "0x00000000");
-    EXPECT_EQ(lines[9].Text("uri"), "*");
-    EXPECT_EQ(lines[9].Integer("context"), 0);
-    EXPECT_EQ(lines[10].Text("kind"), "WebResourceRequested");
-    EXPECT_EQ(lines[10].Integer("token"), route.value);
-    EXPECT_GT(lines[11].Integer("length").value_or(0), 0);
-    EXPECT_EQ(lines[12].Text("title"), "q\"b\\s\x01 caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80");
+    EXPECT_EQ(Event("controller.bounds").Integer("right"), client.right);
+    EXPECT_EQ(Event("controller.bounds").Integer("bottom"), client.bottom);
+    EXPECT_EQ(Event("view.handlerAdded").Text("kind"), "DocumentTitleChanged");
+    EXPECT_EQ(Event("settings.userAgent").Text("value"), "Lumora/Journal");
+    EXPECT_EQ(Event("settings.userAgent").Text("hr"), "0x00000000");
+    EXPECT_EQ(Event("view.filterAdded").Text("uri"), "*");
+    EXPECT_EQ(Event("view.filterAdded").Integer("context"), 0);
+    EXPECT_EQ(Event("view.handlerAdded", 1).Text("kind"), "WebResourceRequested");
+    EXPECT_EQ(Event("view.handlerAdded", 1).Integer("token"), route.value);
+    EXPECT_GT(Event("view.navigateToString").Integer("length").value_or(0), 0);
+    EXPECT_EQ(Event("view.titleChanged").Text("title"), "q\"b\\s\x01 caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80");
 
-    const JournalEvent& sent = lines[13];
+    const JournalEvent& sent = Event("request.sent");
     EXPECT_EQ(sent.Text("url"), "https://pasar.example/");
     EXPECT_EQ(sent.Text("target"), "http://127.0.0.1:" + std::to_string(server.Port()) + "/");
     const nlohmann::json* headers = sent.Field("headers");
@@ -151,12 +162,12 @@ TEST_F(JournalTest, BringUpAndLoadAreRecordedInOrder)
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(server.Requests()[0].HeaderValues("User-Agent"), agents);
 
-    EXPECT_EQ(lines[14].Integer("status"), 200);
-    EXPECT_EQ(lines[14].Integer("error"), 0);
-    EXPECT_EQ(lines[15].Text("title"), "Pasar Raya");
-    EXPECT_EQ(lines[16].Bool("known"), true);
-    EXPECT_EQ(lines[17].Bool("known"), false);
-    EXPECT_EQ(lines[17].Integer("token"), route.value);
+    EXPECT_EQ(Event("request.completed").Integer("status"), 200);
+    EXPECT_EQ(Event("request.completed").Integer("error"), 0);
+    EXPECT_EQ(Event("view.titleChanged", 1).Text("title"), "Pasar Raya");
+    EXPECT_EQ(Event("view.handlerRemoved").Bool("known"), true);
+    EXPECT_EQ(Event("view.handlerRemoved", 1).Bool("known"), false);
+    EXPECT_EQ(Event("view.handlerRemoved", 1).Integer("token"), route.value);
 }
 
 TEST_F(JournalTest, RefusedRequestRecordsItsError)

@@ -235,6 +235,20 @@ bool StandInTest::LoadHtml(ICoreWebView2* view, const std::wstring& html)
         && PumpUntil([before] { return g_log.titles.size() > before; });
 }
 
+bool StandInTest::DrainEvents(ICoreWebView2* view)
+{
+    static int serial = 0;
+    const std::wstring sentinel = L"sentinel " + std::to_wstring(++serial);
+    if (FAILED(view->NavigateToString((L"<title>" + sentinel + L"</title>").c_str()))
+        || !PumpUntil([&] { return !g_log.titles.empty() && g_log.titles.back() == sentinel; })) {
+        return false;
+    }
+    // Every recorder ran in the same dispatch, one after the other.
+    const std::size_t recorded = std::erase(g_log.titles, sentinel);
+    g_log.calls.resize(g_log.calls.size() - recorded);
+    return true;
+}
+
 bool StandInTest::WaitForTitle(ICoreWebView2* view, const std::wstring& title, DWORD timeoutMs)
 {
     return PumpUntil([&] { return DocumentTitle(view) == title; }, timeoutMs);

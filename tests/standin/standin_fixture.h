@@ -76,6 +76,10 @@ protected:
     // Loads the HTML and waits for its title change; false on timeout.
     bool LoadHtml(ICoreWebView2* view, const std::wstring& html);
     bool WaitForTitle(ICoreWebView2* view, const std::wstring& title, DWORD timeoutMs = 10000);
+    // Loads a sentinel document and waits for its title: the runtime's work runs in
+    // order, so every event queued before it has been delivered by then. The sentinel's
+    // own records are taken out of the log again. False on timeout.
+    bool DrainEvents(ICoreWebView2* view);
 
 private:
     HWND m_parent = nullptr;
