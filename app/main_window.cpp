@@ -14,8 +14,8 @@ void RegisterMainWindowClass(HINSTANCE instance)
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = MainWndProc;
     windowClass.hInstance = instance;
-    windowClass.hIcon = static_cast<HICON>(
-        ::LoadImageW(instance, MAKEINTRESOURCEW(IDI_LUMORA), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
+    windowClass.hIcon
+        = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDI_LUMORA), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
     windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     // No background brush: the browser view covers the whole client area.
     windowClass.hbrBackground = nullptr;
@@ -56,8 +56,8 @@ HWND CreateMainWindow(HINSTANCE instance, const std::optional<WindowPlacement>& 
     } else {
         style |= WS_MAXIMIZE;
     }
-    return ::CreateWindowExW(0, kMainWindowClass, kInitialCaption, style, x, y, width, height,
-        nullptr, nullptr, instance, nullptr);
+    return ::CreateWindowExW(
+        0, kMainWindowClass, kInitialCaption, style, x, y, width, height, nullptr, nullptr, instance, nullptr);
 }
 
 int FirstShowCommand(bool atPlacement, int showCommand)

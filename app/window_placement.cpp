@@ -13,8 +13,7 @@ std::optional<std::int32_t> ReadValue(HKEY key, const wchar_t* name)
     DWORD type = 0;
     DWORD data = 0;
     DWORD size = sizeof data;
-    const LSTATUS status = ::RegQueryValueExW(
-        key, name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size);
+    const LSTATUS status = ::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size);
     if (status != ERROR_SUCCESS || size != sizeof data) {
         return std::nullopt;
     }
@@ -50,8 +49,8 @@ bool GetRestoredRect(HWND window, RECT& rect)
         MONITORINFO monitor{};
         monitor.cbSize = sizeof monitor;
         if (::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) {
-            ::OffsetRect(&rect, monitor.rcWork.left - monitor.rcMonitor.left,
-                monitor.rcWork.top - monitor.rcMonitor.top);
+            ::OffsetRect(
+                &rect, monitor.rcWork.left - monitor.rcMonitor.left, monitor.rcWork.top - monitor.rcMonitor.top);
         }
     }
     return true;
@@ -79,8 +78,7 @@ std::optional<WindowPlacement> LoadWindowPlacement()
 void SaveWindowPlacement(HWND window)
 {
     RECT rect{};
-    const bool haveRect = ::IsIconic(window) ? GetRestoredRect(window, rect)
-                                             : ::GetWindowRect(window, &rect) != FALSE;
+    const bool haveRect = ::IsIconic(window) ? GetRestoredRect(window, rect) : ::GetWindowRect(window, &rect) != FALSE;
     if (!haveRect) {
         return;
     }

@@ -62,8 +62,7 @@ const std::vector<std::wstring> kFieldValues = {
 
 // One call per iteration, cycling through the inputs: the time shown is the mean per call.
 template <typename Operation>
-void CycleThrough(benchmark::State& state, const std::vector<std::wstring>& inputs,
-                  Operation operation)
+void CycleThrough(benchmark::State& state, const std::vector<std::wstring>& inputs, Operation operation)
 {
     std::size_t next = 0;
     for (auto _ : state) {
@@ -75,8 +74,7 @@ void CycleThrough(benchmark::State& state, const std::vector<std::wstring>& inpu
 
 void BM_NormalizeProcessorName_WorkedExamples(benchmark::State& state)
 {
-    CycleThrough(state, kProcessorNames,
-                 [](const std::wstring& name) { return NormalizeProcessorName(name); });
+    CycleThrough(state, kProcessorNames, [](const std::wstring& name) { return NormalizeProcessorName(name); });
 }
 BENCHMARK(BM_NormalizeProcessorName_WorkedExamples);
 
@@ -84,8 +82,8 @@ BENCHMARK(BM_NormalizeProcessorName_WorkedExamples);
 // figure the hand-written matching is measured against.
 void BM_StdRegexRules_WorkedExamples(benchmark::State& state)
 {
-    CycleThrough(state, kProcessorNames,
-                 [](const std::wstring& name) { return reference::PlatformNormalizer{}(name); });
+    CycleThrough(
+        state, kProcessorNames, [](const std::wstring& name) { return reference::PlatformNormalizer{}(name); });
 }
 BENCHMARK(BM_StdRegexRules_WorkedExamples);
 
@@ -105,33 +103,25 @@ void BM_NormalizeProcessorName_Mebibyte(benchmark::State& state, std::wstring_vi
     for (auto _ : state) {
         benchmark::DoNotOptimize(NormalizeProcessorName(input));
     }
-    state.SetBytesProcessed(state.iterations() *
-                            static_cast<std::int64_t>(input.size() * sizeof(wchar_t)));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(input.size() * sizeof(wchar_t)));
 }
 BENCHMARK_CAPTURE(BM_NormalizeProcessorName_Mebibyte, letters, L"a")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_NormalizeProcessorName_Mebibyte, intel_words, L"intel ")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_NormalizeProcessorName_Mebibyte, intel_run, L"intel")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_NormalizeProcessorName_Mebibyte, separators, L" -\t")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_NormalizeProcessorName_Mebibyte, ryzen_run, L"ryzen")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_NormalizeProcessorName_Mebibyte, noise, L"(R)cpu")
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NormalizeProcessorName_Mebibyte, intel_words, L"intel ")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NormalizeProcessorName_Mebibyte, intel_run, L"intel")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NormalizeProcessorName_Mebibyte, separators, L" -\t")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NormalizeProcessorName_Mebibyte, ryzen_run, L"ryzen")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NormalizeProcessorName_Mebibyte, noise, L"(R)cpu")->Unit(benchmark::kMillisecond);
 
 void BM_SanitizeUserAgentField_DescribedCases(benchmark::State& state)
 {
-    CycleThrough(state, kFieldValues,
-                 [](const std::wstring& value) { return SanitizeUserAgentField(value); });
+    CycleThrough(state, kFieldValues, [](const std::wstring& value) { return SanitizeUserAgentField(value); });
 }
 BENCHMARK(BM_SanitizeUserAgentField_DescribedCases);
 
 void BM_ComposeUserAgent(benchmark::State& state)
 {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            ComposeUserAgent(L"11", L"Intel i7-10750H", L"7.9GB", L"Acme Inc. / Book 15"));
+        benchmark::DoNotOptimize(ComposeUserAgent(L"11", L"Intel i7-10750H", L"7.9GB", L"Acme Inc. / Book 15"));
     }
 }
 BENCHMARK(BM_ComposeUserAgent);
@@ -139,12 +129,11 @@ BENCHMARK(BM_ComposeUserAgent);
 void BM_ComposeUserAgent_AllMissing(benchmark::State& state)
 {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            ComposeUserAgent(kMissingValue, kMissingValue, kMissingValue, kMissingValue));
+        benchmark::DoNotOptimize(ComposeUserAgent(kMissingValue, kMissingValue, kMissingValue, kMissingValue));
     }
 }
 BENCHMARK(BM_ComposeUserAgent_AllMissing);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -56,10 +56,8 @@ void Report(const char* name, const std::function<void()>& work, int repetitions
     }
     std::sort(times.begin(), times.end());
     const std::size_t middle = times.size() / 2;
-    const double median =
-        times.size() % 2 != 0 ? times[middle] : (times[middle - 1] + times[middle]) / 2.0;
-    std::printf("%-58s %10.3f %10.3f %10.3f %10.3f\n", name, first, median, times.front(),
-                times.back());
+    const double median = times.size() % 2 != 0 ? times[middle] : (times[middle - 1] + times[middle]) / 2.0;
+    std::printf("%-58s %10.3f %10.3f %10.3f %10.3f\n", name, first, median, times.front(), times.back());
 }
 
 struct WmiPair {
@@ -85,7 +83,7 @@ std::string Narrow(const std::wstring& text)
     return std::string(text.begin(), text.end());
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -96,23 +94,28 @@ int main(int argc, char** argv)
 
     // The shell's UI thread: a single-threaded apartment that waits for the probes.
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    Report("BuildUserAgent (first: cold)", [] { ProbeUserAgent(); }, repetitions);
+    Report(
+        "BuildUserAgent (first: cold)", [] { ProbeUserAgent(); }, repetitions);
 
     std::thread([repetitions] {
-        Report("  GetOsVersionLabel", [] { GetOsVersionLabel(); }, repetitions);
-        Report("  GetProcessorName", [] { GetProcessorName(); }, repetitions);
+        Report(
+            "  GetOsVersionLabel", [] { GetOsVersionLabel(); }, repetitions);
+        Report(
+            "  GetProcessorName", [] { GetProcessorName(); }, repetitions);
         const std::wstring processorName = GetProcessorName();
-        Report("  NormalizeProcessorName", [&] { NormalizeProcessorName(processorName); },
-               repetitions);
-        Report("  GetMemoryLabel", [] { GetMemoryLabel(); }, repetitions);
-        Report("  GetMachineModel", [] { GetMachineModel(); }, repetitions);
+        Report(
+            "  NormalizeProcessorName", [&] { NormalizeProcessorName(processorName); }, repetitions);
+        Report(
+            "  GetMemoryLabel", [] { GetMemoryLabel(); }, repetitions);
+        Report(
+            "  GetMachineModel", [] { GetMachineModel(); }, repetitions);
 
         for (const WmiPair& pair : kProbePairs) {
             const std::wstring className = pair.className;
             const std::wstring propertyName = pair.propertyName;
-            const std::string name =
-                "    QueryWmiProperty " + Narrow(className) + "." + Narrow(propertyName);
-            Report(name.c_str(), [&] { QueryWmiProperty(className, propertyName); }, repetitions);
+            const std::string name = "    QueryWmiProperty " + Narrow(className) + "." + Narrow(propertyName);
+            Report(
+                name.c_str(), [&] { QueryWmiProperty(className, propertyName); }, repetitions);
         }
     }).join();
     return 0;

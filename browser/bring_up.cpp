@@ -53,8 +53,7 @@ HRESULT OnEnvironmentCompleted(HRESULT errorCode, ICoreWebView2Environment* envi
         return S_OK;
     }
     // The environment keeps its own reference to the handler for as long as it needs it.
-    const auto handler =
-        Callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(OnControllerCompleted);
+    const auto handler = Callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(OnControllerCompleted);
     if (handler) {
         environment->CreateCoreWebView2Controller(g_hWnd, handler.Get());
     }

@@ -28,8 +28,8 @@ void SetUserAgentWithFallback(wil::com_ptr_t<ICoreWebView2, wil::err_exception_p
     wil::com_ptr<ICoreWebView2Settings> settings;
     if (SUCCEEDED(view->get_Settings(settings.put())) && settings) {
         wil::com_ptr<ICoreWebView2Settings2> settings2;
-        if (SUCCEEDED(settings->QueryInterface(IID_ICoreWebView2Settings2, settings2.put_void()))
-            && settings2 && SUCCEEDED(settings2->put_UserAgent(g_userAgent.c_str()))) {
+        if (SUCCEEDED(settings->QueryInterface(IID_ICoreWebView2Settings2, settings2.put_void())) && settings2
+            && SUCCEEDED(settings2->put_UserAgent(g_userAgent.c_str()))) {
             return;
         }
     }
@@ -45,8 +45,7 @@ void SetUserAgentWithFallback(wil::com_ptr_t<ICoreWebView2, wil::err_exception_p
     }
 }
 
-HRESULT OnWebResourceRequested(
-    ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) noexcept
+HRESULT OnWebResourceRequested(ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) noexcept
 {
     if (args == nullptr) {
         return S_OK;

@@ -17,5 +17,4 @@ void SetUserAgentWithFallback(wil::com_ptr_t<ICoreWebView2, wil::err_exception_p
 
 // Replaces the request's "User-Agent" header with the current g_userAgent. Returns S_OK
 // in every case; a request without a request object or header collection passes unchanged.
-HRESULT OnWebResourceRequested(
-    ICoreWebView2* sender, ICoreWebView2WebResourceRequestedEventArgs* args) noexcept;
+HRESULT OnWebResourceRequested(ICoreWebView2* sender, ICoreWebView2WebResourceRequestedEventArgs* args) noexcept;

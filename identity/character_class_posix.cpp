@@ -14,7 +14,7 @@ locale_t UnicodeClassification() noexcept
     return locale;
 }
 
-}  // namespace
+} // namespace
 
 bool IsLetterOrDigitAboveLatin1(wchar_t unit) noexcept
 {

@@ -47,8 +47,7 @@ UnitClass ClassifyUnit(wchar_t unit) noexcept
     if (unit == L'-') {
         return UnitClass::Hyphen;
     }
-    if (unit == L'\t' ||
-        (value >= 0x20 && value <= 0x5F && ((kBreakMask >> (value - 0x20)) & 1) != 0)) {
+    if (unit == L'\t' || (value >= 0x20 && value <= 0x5F && ((kBreakMask >> (value - 0x20)) & 1) != 0)) {
         return UnitClass::Break;
     }
     return UnitClass::Other;
@@ -105,7 +104,7 @@ std::wstring TrimSeparators(std::wstring_view collapsed)
     return std::wstring(collapsed.substr(first, last - first + 1));
 }
 
-}  // namespace
+} // namespace
 
 std::wstring SanitizeUserAgentField(std::wstring_view value)
 {

@@ -17,7 +17,7 @@ constexpr ModelSource kModelSources[] = {
     {L"Win32_BIOS", L"Manufacturer", L"SMBIOSBIOSVersion"},
 };
 
-}  // namespace
+} // namespace
 
 std::wstring GetMachineModel(const WmiPropertyQuery& query)
 {

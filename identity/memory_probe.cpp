@@ -20,7 +20,7 @@ std::int32_t RoundToWholeGibibytes(double gibibytes)
     return static_cast<std::int32_t>(rounded > kLargest ? kLargest : rounded);
 }
 
-}  // namespace
+} // namespace
 
 std::wstring MemoryLabel(std::uint64_t totalPhysicalBytes)
 {

@@ -8,7 +8,7 @@ namespace {
 // Windows 11 kept major version 10; only its build numbers tell it apart.
 constexpr std::uint32_t kFirstWindows11Build = 22000;
 
-}  // namespace
+} // namespace
 
 std::wstring OsVersionLabel(std::uint32_t majorVersion, std::uint32_t buildNumber)
 {

@@ -24,8 +24,8 @@ std::wstring OsVersionLabelFromModule(HMODULE nativeLayer)
         return std::wstring(kMissingValue);
     }
     // GetProcAddress hands back a generic FARPROC; the export's real type is restored here.
-    const auto routine = reinterpret_cast<RtlGetVersionRoutine>(
-        reinterpret_cast<void*>(GetProcAddress(nativeLayer, "RtlGetVersion")));
+    const auto routine
+        = reinterpret_cast<RtlGetVersionRoutine>(reinterpret_cast<void*>(GetProcAddress(nativeLayer, "RtlGetVersion")));
     return OsVersionLabelFromRoutine(routine);
 }
 

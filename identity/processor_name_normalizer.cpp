@@ -82,8 +82,8 @@ std::size_t SkipWhile(std::wstring_view text, std::size_t pos, Predicate predica
 }
 
 // [0-9]{minDigits,maxDigits}[a-zA-Z]? at pos, greedy: the end of the model, or kNoMatch.
-std::size_t ModelNumberEnd(std::wstring_view text, std::size_t pos, std::size_t minDigits,
-                           std::size_t maxDigits) noexcept
+std::size_t ModelNumberEnd(
+    std::wstring_view text, std::size_t pos, std::size_t minDigits, std::size_t maxDigits) noexcept
 {
     std::size_t end = pos;
     while (end < text.size() && end - pos < maxDigits && IsAsciiDigit(text[end])) {
@@ -103,9 +103,8 @@ std::size_t ModelNumberEnd(std::wstring_view text, std::size_t pos, std::size_t 
 // picks the one that can match.
 std::size_t NoiseMatchEnd(std::wstring_view text, std::size_t pos) noexcept
 {
-    const auto wordEnd = [&](std::wstring_view word) {
-        return MatchesAt(text, pos, word) ? pos + word.size() : kNoMatch;
-    };
+    const auto wordEnd
+        = [&](std::wstring_view word) { return MatchesAt(text, pos, word) ? pos + word.size() : kNoMatch; };
     switch (AsciiLower(text[pos])) {
     case L'(': {
         const std::size_t end = wordEnd(L"(r)");
@@ -168,8 +167,7 @@ std::optional<std::wstring> MatchIntelLabel(std::wstring_view text)
                 continue;
             }
             const wchar_t familyDigit = text[family + 1];
-            if (familyDigit != L'3' && familyDigit != L'5' && familyDigit != L'7' &&
-                familyDigit != L'9') {
+            if (familyDigit != L'3' && familyDigit != L'5' && familyDigit != L'7' && familyDigit != L'9') {
                 continue;
             }
             // The separator run is taken whole: a digit cannot stand where a blank or hyphen was.
@@ -198,8 +196,8 @@ std::optional<std::wstring> MatchRyzenLabel(std::wstring_view text)
         const std::size_t series = SkipWhile(text, start + 5, IsNonWordUnit);
         // [0-9]{1,2} is greedy: two digits first, then one.
         for (std::size_t seriesLength = 2; seriesLength >= 1; --seriesLength) {
-            if (series + seriesLength > text.size() || !IsAsciiDigit(text[series]) ||
-                !IsAsciiDigit(text[series + seriesLength - 1])) {
+            if (series + seriesLength > text.size() || !IsAsciiDigit(text[series])
+                || !IsAsciiDigit(text[series + seriesLength - 1])) {
                 continue;
             }
             const std::size_t model = SkipWhile(text, series + seriesLength, IsNonWordUnit);
@@ -226,15 +224,14 @@ std::optional<std::wstring> MatchModelToken(std::wstring_view text)
     }
     const std::wstring_view run = text.substr(start);
     const bool endsInDigit = run.size() >= 2 && IsAsciiDigit(run.back());
-    const bool endsInDigitAndLetter =
-        run.size() >= 3 && IsAsciiLetter(run.back()) && IsAsciiDigit(run[run.size() - 2]);
+    const bool endsInDigitAndLetter = run.size() >= 3 && IsAsciiLetter(run.back()) && IsAsciiDigit(run[run.size() - 2]);
     if (endsInDigit || endsInDigitAndLetter) {
         return std::wstring(run);
     }
     return std::nullopt;
 }
 
-}  // namespace
+} // namespace
 
 std::wstring NormalizeProcessorName(const std::wstring& name)
 {

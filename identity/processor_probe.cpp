@@ -14,7 +14,7 @@ std::wstring CutToProcessorNameLength(std::wstring value)
     return value;
 }
 
-}  // namespace
+} // namespace
 
 std::wstring GetProcessorName(const WmiPropertyQuery& query)
 {

@@ -7,7 +7,7 @@ bool IsTrimmedWhitespace(wchar_t unit) noexcept
     return unit == L' ' || unit == L'\t' || unit == L'\r' || unit == L'\n';
 }
 
-}  // namespace
+} // namespace
 
 std::wstring TrimWhitespace(std::wstring_view text)
 {

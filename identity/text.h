@@ -9,7 +9,10 @@
 inline constexpr std::wstring_view kMissingValue{L"-"};
 
 // True when the value is exactly kMissingValue (one hyphen-minus).
-inline bool IsMissingValue(std::wstring_view value) noexcept { return value == kMissingValue; }
+inline bool IsMissingValue(std::wstring_view value) noexcept
+{
+    return value == kMissingValue;
+}
 
 // Removes blanks, tabs, CRs and LFs at both ends; inner characters stay as they are.
 std::wstring TrimWhitespace(std::wstring_view text);

@@ -12,10 +12,10 @@ std::wstring FieldOf(std::wstring_view value)
     return field.empty() ? std::wstring(kMissingValue) : field;
 }
 
-}  // namespace
+} // namespace
 
 std::wstring ComposeUserAgent(std::wstring_view osLabel, std::wstring_view processorLabel,
-                              std::wstring_view memoryLabel, std::wstring_view machineModel)
+    std::wstring_view memoryLabel, std::wstring_view machineModel)
 {
     std::wstring userAgent = L"Mozilla/5.0 (Windows ";
     userAgent += FieldOf(osLabel);

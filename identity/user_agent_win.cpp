@@ -49,8 +49,7 @@ struct ProbeWorker {
 // for its duration. An exception from the probes (memory exhausted) ends the process.
 DWORD WINAPI ProbeThreadMain(void* parameter) noexcept
 {
-    const std::unique_ptr<std::shared_ptr<ProbeValues>> values(
-        static_cast<std::shared_ptr<ProbeValues>*>(parameter));
+    const std::unique_ptr<std::shared_ptr<ProbeValues>> values(static_cast<std::shared_ptr<ProbeValues>*>(parameter));
     **values = RunProbes();
     return 0;
 }
@@ -61,10 +60,9 @@ ProbeWorker StartProbeWorker()
     ProbeWorker worker;
     worker.values = std::make_shared<ProbeValues>();
     auto threadShare = std::make_unique<std::shared_ptr<ProbeValues>>(worker.values);
-    worker.thread.reset(
-        ::CreateThread(nullptr, 0, ProbeThreadMain, threadShare.get(), 0, nullptr));
+    worker.thread.reset(::CreateThread(nullptr, 0, ProbeThreadMain, threadShare.get(), 0, nullptr));
     if (worker.thread) {
-        threadShare.release();  // the thread's own from now on
+        threadShare.release(); // the thread's own from now on
     } else {
         worker.values.reset();
     }
@@ -80,7 +78,7 @@ ProbeValues FinishProbeWorker(ProbeWorker worker)
 // Started by StartUserAgentProbes and taken by ProbeUserAgent, both on the UI thread.
 ProbeWorker g_probeWorker;
 
-}  // namespace
+} // namespace
 
 void StartUserAgentProbes()
 {

@@ -18,10 +18,7 @@ namespace {
 // single-threaded apartment keeps its state untouched.
 class MultithreadedApartmentJoin {
 public:
-    MultithreadedApartmentJoin() noexcept
-        : m_joined(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)))
-    {
-    }
+    MultithreadedApartmentJoin() noexcept : m_joined(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {}
     MultithreadedApartmentJoin(const MultithreadedApartmentJoin&) = delete;
     MultithreadedApartmentJoin& operator=(const MultithreadedApartmentJoin&) = delete;
     ~MultithreadedApartmentJoin()
@@ -48,7 +45,7 @@ std::wstring TrimmedTextOrMissing(const VARIANT& value)
     return text.empty() ? std::wstring(kMissingValue) : text;
 }
 
-}  // namespace
+} // namespace
 
 std::wstring QueryWmiProperty(const std::wstring& className, const std::wstring& propertyName)
 {
@@ -65,32 +62,30 @@ std::wstring QueryWmiProperty(const std::wstring& className, const std::wstring&
     wil::com_ptr<IEnumWbemClassObject> enumerator;
     wil::com_ptr<IWbemClassObject> object;
 
-    if (FAILED(CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
-                                locator.put_void()))) {
+    if (FAILED(
+            CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator, locator.put_void()))) {
         return std::wstring(kMissingValue);
     }
 
     HRESULT hr = S_OK;
     {
         const wil::unique_bstr namespacePath = wil::make_bstr(L"ROOT\\CIMV2");
-        hr = locator->ConnectServer(namespacePath.get(), nullptr, nullptr, nullptr, 0, nullptr,
-                                    nullptr, service.put());
+        hr = locator->ConnectServer(namespacePath.get(), nullptr, nullptr, nullptr, 0, nullptr, nullptr, service.put());
     }
     if (FAILED(hr)) {
         return std::wstring(kMissingValue);
     }
 
     // A failed blanket leaves the default one, which is good enough for a local query.
-    CoSetProxyBlanket(service.get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr,
-                      RPC_C_AUTHN_LEVEL_CALL, RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE);
+    CoSetProxyBlanket(service.get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr, RPC_C_AUTHN_LEVEL_CALL,
+        RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE);
 
     {
         const std::wstring queryText = L"SELECT " + propertyName + L" FROM " + className;
         const wil::unique_bstr query = wil::make_bstr(queryText.c_str());
         const wil::unique_bstr language = wil::make_bstr(L"WQL");
-        hr = service->ExecQuery(language.get(), query.get(),
-                                WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY, nullptr,
-                                enumerator.put());
+        hr = service->ExecQuery(language.get(), query.get(), WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY,
+            nullptr, enumerator.put());
     }
     if (FAILED(hr)) {
         return std::wstring(kMissingValue);

@@ -3,7 +3,7 @@
 
 LUMORA_TEST_PACKAGES=(
     cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev
-    nlohmann-json3-dev clang libclang-rt-14-dev
+    nlohmann-json3-dev clang libclang-rt-14-dev clang-format git
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     wine wine64 xvfb xauth nsis
     chromium nodejs

@@ -44,6 +44,8 @@ run_suite() {
     fi
 }
 
+# The one style of the tree (.clang-format), over every tracked C++ source.
+run_suite "format (clang-format)" bash -c "cd '$root' && git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror"
 run_suite "native tests" ctest --test-dir "$build/native" --output-on-failure -j "$jobs"
 run_suite "fuzzers (${fuzz_seconds}s each)" ctest --test-dir "$build/fuzz" --output-on-failure -j "$jobs"
 

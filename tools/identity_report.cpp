@@ -48,7 +48,7 @@ void WriteLine(HANDLE output, std::wstring_view label, std::wstring_view value)
     Write(output, line);
 }
 
-}  // namespace
+} // namespace
 
 int main()
 {

@@ -97,12 +97,12 @@ int CloseShell(std::chrono::milliseconds timeout)
     wil::unique_handle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
     RECT rect{};
     GetWindowRect(window, &rect);
-    Print("closing the window at x=" + std::to_string(rect.left) + " y=" + std::to_string(rect.top) +
-          " w=" + std::to_string(rect.right - rect.left) + " h=" + std::to_string(rect.bottom - rect.top));
+    Print("closing the window at x=" + std::to_string(rect.left) + " y=" + std::to_string(rect.top)
+        + " w=" + std::to_string(rect.right - rect.left) + " h=" + std::to_string(rect.bottom - rect.top));
     PostMessageW(window, WM_CLOSE, 0, 0);
     DWORD code = 0;
-    if (!process || WaitForSingleObject(process.get(), static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0 ||
-        !GetExitCodeProcess(process.get(), &code)) {
+    if (!process || WaitForSingleObject(process.get(), static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0
+        || !GetExitCodeProcess(process.get(), &code)) {
         Print("the shell did not exit");
         return kTimedOut;
     }

@@ -113,7 +113,7 @@ void PrintRow(const Milestone& milestone)
     }
     const auto [low, high] = std::minmax_element(milestone.milliseconds.begin(), milestone.milliseconds.end());
     std::printf("%-58s %8.2f %8.2f %8.2f  %4zu\n", milestone.label, Median(milestone.milliseconds), *low, *high,
-                milestone.milliseconds.size());
+        milestone.milliseconds.size());
 }
 
 } // namespace
@@ -140,10 +140,9 @@ int main(int argc, char** argv)
     for (int run = 1; run <= runs; ++run) {
         const std::wstring journalPath = NewJournalPath();
         const double launched = MicrosecondsNow();
-        ChildProcess shell = StartProcess(
-            ShellPath(), {{L"WEBVIEW_STANDIN_HOSTS", StartUrlHost() + L"=127.0.0.1:" + std::to_wstring(site.Port())},
-                          {L"WEBVIEW_STANDIN_JOURNAL", journalPath},
-                          {L"WEBVIEW_STANDIN_FAULTS", L""}});
+        ChildProcess shell = StartProcess(ShellPath(),
+            {{L"WEBVIEW_STANDIN_HOSTS", StartUrlHost() + L"=127.0.0.1:" + std::to_wstring(site.Port())},
+                {L"WEBVIEW_STANDIN_JOURNAL", journalPath}, {L"WEBVIEW_STANDIN_FAULTS", L""}});
         const HWND window = shell ? WaitForShellWindow(shell, kTimeout) : nullptr;
         if (!window) {
             std::printf("run %d: no window\n", run);
@@ -166,19 +165,21 @@ int main(int argc, char** argv)
 
         const Journal journal = ReadJournal(journalPath);
         DeleteFileW(journalPath.c_str());
-        Keep(windowShown, SinceProcessStart(journal, [](const JournalEvent& e) { return Named(e, "environment.create"); }));
-        Keep(userAgentComposed, SinceProcessStart(journal, [](const JournalEvent& e) { return Named(e, "view.getSettings"); }));
+        Keep(windowShown,
+            SinceProcessStart(journal, [](const JournalEvent& e) { return Named(e, "environment.create"); }));
+        Keep(userAgentComposed,
+            SinceProcessStart(journal, [](const JournalEvent& e) { return Named(e, "view.getSettings"); }));
         Keep(firstNavigation, SinceProcessStart(journal, IsNavigation));
         Keep(controllerToNavigation, ControllerToNavigation(journal));
         Keep(siteTitleEvent, SinceProcessStart(journal, [&](const JournalEvent& e) {
-                 return Named(e, "view.titleChanged") && e.Text("title") == siteTitle;
-             }));
+            return Named(e, "view.titleChanged") && e.Text("title") == siteTitle;
+        }));
         std::printf("run %d: exit code %s\n", run, exitCode ? std::to_string(*exitCode).c_str() : "(none)");
     }
 
     std::printf("\nfrom process start (ms)                                    median      min      max  runs\n");
-    for (const Milestone* milestone : {&windowShownDriver, &windowShown, &userAgentComposed, &firstNavigation,
-                                       &siteTitleEvent, &siteCaptionDriver}) {
+    for (const Milestone* milestone :
+        {&windowShownDriver, &windowShown, &userAgentComposed, &firstNavigation, &siteTitleEvent, &siteCaptionDriver}) {
         PrintRow(*milestone);
     }
     std::printf("\nwithin bring-up (ms)\n");
@@ -186,8 +187,8 @@ int main(int argc, char** argv)
 
     std::printf("\nBuildUserAgent, cold and warm, and per probe (probe_timing.exe):\n");
     std::fflush(stdout);
-    const std::optional<ProgramOutput> probes =
-        RunProgram(WindowsPathFromUnix(LUMORA_PROBE_TIMING_PATH), std::chrono::milliseconds(120'000));
+    const std::optional<ProgramOutput> probes
+        = RunProgram(WindowsPathFromUnix(LUMORA_PROBE_TIMING_PATH), std::chrono::milliseconds(120'000));
     if (!probes) {
         std::printf("probe_timing.exe did not run\n");
         return 1;

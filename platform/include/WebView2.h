@@ -12,40 +12,39 @@
 
 // Declares an interface name with its identifier: IID_<name> for plain lookups and
 // __uuidof(<name>) for the smart references.
-#define WEBVIEW2_DECLARE_INTERFACE(name, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8) \
-    struct name;                                                                  \
-    DEFINE_GUID(IID_##name, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8);           \
+#define WEBVIEW2_DECLARE_INTERFACE(name, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8)                                    \
+    struct name;                                                                                                       \
+    DEFINE_GUID(IID_##name, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8);                                                \
     __CRT_UUID_DECL(name, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8)
 
 // A method that nothing here calls: it only keeps the later methods in their slots.
 #define WEBVIEW2_UNUSED_SLOT(name) virtual HRESULT STDMETHODCALLTYPE name() = 0
 
-WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2Environment,
-    0xb96d755e, 0x0319, 0x4e92, 0xa2, 0x96, 0x23, 0x43, 0x6f, 0x46, 0xa1, 0xfc);
-WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2Controller,
-    0x4d00c0d1, 0x9434, 0x4eb6, 0x80, 0x78, 0x86, 0x97, 0xa5, 0x60, 0x33, 0x4f);
-WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2,
-    0x76eceacb, 0x0462, 0x4d94, 0xac, 0x83, 0x42, 0x3a, 0x67, 0x93, 0x77, 0x5e);
-WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2Settings,
-    0xe562e4f0, 0xd7fa, 0x43ac, 0x8d, 0x71, 0xc0, 0x51, 0x50, 0x49, 0x9f, 0x00);
-WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2Settings2,
-    0xee9a0f68, 0xf46c, 0x4e32, 0xac, 0x23, 0xef, 0x8c, 0xac, 0x22, 0x4d, 0x2a);
-WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2HttpRequestHeaders,
-    0xe86cac0e, 0x5523, 0x465c, 0xb5, 0x36, 0x8f, 0xb9, 0xfc, 0x8c, 0x8c, 0x60);
-WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2WebResourceRequest,
-    0x97055cd4, 0x512c, 0x4264, 0x8b, 0x5f, 0xe3, 0xf4, 0x46, 0xce, 0xa6, 0xa5);
-WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2WebResourceRequestedEventArgs,
-    0x453e667f, 0x12c7, 0x49d4, 0xbe, 0x6d, 0xdd, 0xbe, 0x79, 0x56, 0xf5, 0x7a);
-WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
-    0x4e8a3389, 0xc9d8, 0x4bd2, 0xb6, 0xb5, 0x12, 0x4f, 0xee, 0x6c, 0xc1, 0x4d);
-WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
-    0x6c4819f3, 0xc9b7, 0x4260, 0x81, 0x27, 0xc9, 0xf5, 0xbd, 0xe7, 0xf6, 0x8c);
-WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2DocumentTitleChangedEventHandler,
-    0xf5f2b923, 0x953e, 0x4042, 0x9f, 0x95, 0xf3, 0xa1, 0x18, 0xe1, 0xaf, 0xd4);
-WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2WebResourceRequestedEventHandler,
-    0xab00b74c, 0x15f1, 0x4646, 0x80, 0xe8, 0xe7, 0x63, 0x41, 0xd2, 0x5d, 0x71);
-WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2EnvironmentOptions,
-    0x2fde08a8, 0x1e9a, 0x4766, 0x8c, 0x05, 0x95, 0xa9, 0xce, 0xb9, 0xd1, 0xc5);
+WEBVIEW2_DECLARE_INTERFACE(
+    ICoreWebView2Environment, 0xb96d755e, 0x0319, 0x4e92, 0xa2, 0x96, 0x23, 0x43, 0x6f, 0x46, 0xa1, 0xfc);
+WEBVIEW2_DECLARE_INTERFACE(
+    ICoreWebView2Controller, 0x4d00c0d1, 0x9434, 0x4eb6, 0x80, 0x78, 0x86, 0x97, 0xa5, 0x60, 0x33, 0x4f);
+WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2, 0x76eceacb, 0x0462, 0x4d94, 0xac, 0x83, 0x42, 0x3a, 0x67, 0x93, 0x77, 0x5e);
+WEBVIEW2_DECLARE_INTERFACE(
+    ICoreWebView2Settings, 0xe562e4f0, 0xd7fa, 0x43ac, 0x8d, 0x71, 0xc0, 0x51, 0x50, 0x49, 0x9f, 0x00);
+WEBVIEW2_DECLARE_INTERFACE(
+    ICoreWebView2Settings2, 0xee9a0f68, 0xf46c, 0x4e32, 0xac, 0x23, 0xef, 0x8c, 0xac, 0x22, 0x4d, 0x2a);
+WEBVIEW2_DECLARE_INTERFACE(
+    ICoreWebView2HttpRequestHeaders, 0xe86cac0e, 0x5523, 0x465c, 0xb5, 0x36, 0x8f, 0xb9, 0xfc, 0x8c, 0x8c, 0x60);
+WEBVIEW2_DECLARE_INTERFACE(
+    ICoreWebView2WebResourceRequest, 0x97055cd4, 0x512c, 0x4264, 0x8b, 0x5f, 0xe3, 0xf4, 0x46, 0xce, 0xa6, 0xa5);
+WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2WebResourceRequestedEventArgs, 0x453e667f, 0x12c7, 0x49d4, 0xbe, 0x6d, 0xdd,
+    0xbe, 0x79, 0x56, 0xf5, 0x7a);
+WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, 0x4e8a3389, 0xc9d8, 0x4bd2, 0xb6,
+    0xb5, 0x12, 0x4f, 0xee, 0x6c, 0xc1, 0x4d);
+WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, 0x6c4819f3, 0xc9b7, 0x4260, 0x81,
+    0x27, 0xc9, 0xf5, 0xbd, 0xe7, 0xf6, 0x8c);
+WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2DocumentTitleChangedEventHandler, 0xf5f2b923, 0x953e, 0x4042, 0x9f, 0x95, 0xf3,
+    0xa1, 0x18, 0xe1, 0xaf, 0xd4);
+WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2WebResourceRequestedEventHandler, 0xab00b74c, 0x15f1, 0x4646, 0x80, 0xe8, 0xe7,
+    0x63, 0x41, 0xd2, 0x5d, 0x71);
+WEBVIEW2_DECLARE_INTERFACE(
+    ICoreWebView2EnvironmentOptions, 0x2fde08a8, 0x1e9a, 0x4766, 0x8c, 0x05, 0x95, 0xa9, 0xce, 0xb9, 0xd1, 0xc5);
 
 enum COREWEBVIEW2_WEB_RESOURCE_CONTEXT {
     COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL = 0,
@@ -71,13 +70,11 @@ enum COREWEBVIEW2_WEB_RESOURCE_CONTEXT {
 struct ICoreWebView2EnvironmentOptions : public IUnknown {};
 
 struct ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Invoke(
-        HRESULT errorCode, ICoreWebView2Environment* createdEnvironment) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, ICoreWebView2Environment* createdEnvironment) = 0;
 };
 
 struct ICoreWebView2CreateCoreWebView2ControllerCompletedHandler : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Invoke(
-        HRESULT errorCode, ICoreWebView2Controller* createdController) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, ICoreWebView2Controller* createdController) = 0;
 };
 
 struct ICoreWebView2DocumentTitleChangedEventHandler : public IUnknown {
@@ -85,13 +82,14 @@ struct ICoreWebView2DocumentTitleChangedEventHandler : public IUnknown {
 };
 
 struct ICoreWebView2WebResourceRequestedEventHandler : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Invoke(
-        ICoreWebView2* sender, ICoreWebView2WebResourceRequestedEventArgs* args) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2WebResourceRequestedEventArgs* args)
+        = 0;
 };
 
 struct ICoreWebView2Environment : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
-        HWND parentWindow, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) = 0;
+        HWND parentWindow, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler)
+        = 0;
 };
 
 // Hosts the view in a window; bounds are in the parent's client coordinates.
@@ -168,7 +166,8 @@ struct ICoreWebView2 : public IUnknown {
     WEBVIEW2_UNUSED_SLOT(add_NewWindowRequested);
     WEBVIEW2_UNUSED_SLOT(remove_NewWindowRequested);
     virtual HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(
-        ICoreWebView2DocumentTitleChangedEventHandler* eventHandler, EventRegistrationToken* token) = 0;
+        ICoreWebView2DocumentTitleChangedEventHandler* eventHandler, EventRegistrationToken* token)
+        = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_DocumentTitleChanged(EventRegistrationToken token) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_DocumentTitle(LPWSTR* title) = 0;
     WEBVIEW2_UNUSED_SLOT(AddHostObjectToScript);
@@ -178,12 +177,15 @@ struct ICoreWebView2 : public IUnknown {
     WEBVIEW2_UNUSED_SLOT(remove_ContainsFullScreenElementChanged);
     WEBVIEW2_UNUSED_SLOT(get_ContainsFullScreenElement);
     virtual HRESULT STDMETHODCALLTYPE add_WebResourceRequested(
-        ICoreWebView2WebResourceRequestedEventHandler* eventHandler, EventRegistrationToken* token) = 0;
+        ICoreWebView2WebResourceRequestedEventHandler* eventHandler, EventRegistrationToken* token)
+        = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventRegistrationToken token) = 0;
     virtual HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(
-        LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext) = 0;
+        LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext)
+        = 0;
     virtual HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(
-        LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext) = 0;
+        LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext)
+        = 0;
 };
 
 struct ICoreWebView2Settings : public IUnknown {
@@ -245,6 +247,6 @@ struct ICoreWebView2WebResourceRequestedEventArgs : public IUnknown {
 // release channels) and starts creating an environment in it; the runtime invokes the
 // handler once, later, from the calling thread's message loop. With no runtime found
 // it returns HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) and never calls the handler.
-STDAPI CreateCoreWebView2EnvironmentWithOptions(PCWSTR browserExecutableFolder,
-    PCWSTR userDataFolder, ICoreWebView2EnvironmentOptions* environmentOptions,
+STDAPI CreateCoreWebView2EnvironmentWithOptions(PCWSTR browserExecutableFolder, PCWSTR userDataFolder,
+    ICoreWebView2EnvironmentOptions* environmentOptions,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* environmentCreatedHandler);

@@ -33,9 +33,9 @@ constexpr std::array<const wchar_t*, 4> kChannels = {
 
 enum RuntimeType : int { kInstalledRuntime = 0, kFixedVersionRuntime = 1 };
 
-using CreateEnvironmentInternal = HRESULT(STDMETHODCALLTYPE*)(bool checkRunningInstance,
-    int runtimeType, PCWSTR userDataFolder, IUnknown* environmentOptions,
-    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
+using CreateEnvironmentInternal
+    = HRESULT(STDMETHODCALLTYPE*)(bool checkRunningInstance, int runtimeType, PCWSTR userDataFolder,
+        IUnknown* environmentOptions, ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
 
 struct Runtime {
     std::wstring clientLibrary;
@@ -46,9 +46,8 @@ struct Runtime {
 // current folder or the library search path.
 bool IsAbsolutePath(std::wstring_view path) noexcept
 {
-    const bool drive = path.size() >= 3
-        && IsAsciiLetter(path[0])
-        && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/');
+    const bool drive
+        = path.size() >= 3 && IsAsciiLetter(path[0]) && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/');
     const bool unc = path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\';
     return drive || unc;
 }
@@ -179,8 +178,8 @@ std::optional<Runtime> InstalledRuntime()
             }
             const std::wstring trimmed = WithoutTrailingSeparators(*folder);
             const std::size_t separator = trimmed.find_last_of(L"\\/");
-            const std::wstring_view version = std::wstring_view(trimmed).substr(
-                separator == std::wstring::npos ? 0 : separator + 1);
+            const std::wstring_view version
+                = std::wstring_view(trimmed).substr(separator == std::wstring::npos ? 0 : separator + 1);
             const std::optional<unsigned long> build = BuildNumber(version);
             if (!build || *build < kMinimumBuild) {
                 continue;
@@ -227,22 +226,21 @@ HRESULT CreateEnvironment(PCWSTR browserExecutableFolder, PCWSTR userDataFolder,
     if (library == nullptr) {
         return HRESULT_FROM_WIN32(::GetLastError());
     }
-    const auto entry = reinterpret_cast<CreateEnvironmentInternal>(
-        reinterpret_cast<void*>(::GetProcAddress(library, kEntryPoint)));
+    const auto entry
+        = reinterpret_cast<CreateEnvironmentInternal>(reinterpret_cast<void*>(::GetProcAddress(library, kEntryPoint)));
     if (entry == nullptr) {
         const DWORD error = ::GetLastError();
         ::FreeLibrary(library);
         return HRESULT_FROM_WIN32(error);
     }
     const std::optional<std::wstring> dataFolder = EnvironmentValue(L"WEBVIEW2_USER_DATA_FOLDER");
-    return entry(true, runtime->type, dataFolder ? dataFolder->c_str() : userDataFolder,
-        environmentOptions, handler);
+    return entry(true, runtime->type, dataFolder ? dataFolder->c_str() : userDataFolder, environmentOptions, handler);
 }
 
 } // namespace
 
-STDAPI CreateCoreWebView2EnvironmentWithOptions(PCWSTR browserExecutableFolder,
-    PCWSTR userDataFolder, ICoreWebView2EnvironmentOptions* environmentOptions,
+STDAPI CreateCoreWebView2EnvironmentWithOptions(PCWSTR browserExecutableFolder, PCWSTR userDataFolder,
+    ICoreWebView2EnvironmentOptions* environmentOptions,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* environmentCreatedHandler)
 {
     if (environmentCreatedHandler == nullptr) {
@@ -250,8 +248,8 @@ STDAPI CreateCoreWebView2EnvironmentWithOptions(PCWSTR browserExecutableFolder,
     }
     // A C entry point: exhausted memory while searching becomes a status.
     try {
-        return CreateEnvironment(browserExecutableFolder, userDataFolder, environmentOptions,
-            environmentCreatedHandler);
+        return CreateEnvironment(
+            browserExecutableFolder, userDataFolder, environmentOptions, environmentCreatedHandler);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }

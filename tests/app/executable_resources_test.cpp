@@ -40,8 +40,8 @@ class Executable : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_module = ::LoadLibraryExW(LUMORA_EXECUTABLE, nullptr,
-            LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        s_module
+            = ::LoadLibraryExW(LUMORA_EXECUTABLE, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     }
     static void TearDownTestSuite()
     {
@@ -94,8 +94,7 @@ TEST_F(Executable, IconGroupHoldsOneImageOf32By32At32Bits)
 
 TEST_F(Executable, LoadingPageIsTheGeneratedPageByteForByte)
 {
-    ASSERT_NE(::FindResourceExW(s_module, RT_RCDATA, MAKEINTRESOURCEW(IDR_LOADING_PAGE), kLanguage),
-        nullptr);
+    ASSERT_NE(::FindResourceExW(s_module, RT_RCDATA, MAKEINTRESOURCEW(IDR_LOADING_PAGE), kLanguage), nullptr);
     EXPECT_EQ(Resource(RT_RCDATA, MAKEINTRESOURCEW(IDR_LOADING_PAGE)), kLoadingPageBytes);
 }
 

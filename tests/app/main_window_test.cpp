@@ -19,8 +19,8 @@ using Calls = std::vector<std::wstring>;
 
 std::wstring BoundsCall(const RECT& rect)
 {
-    return L"controller.put_Bounds(" + std::to_wstring(rect.left) + L"," + std::to_wstring(rect.top)
-        + L"," + std::to_wstring(rect.right) + L"," + std::to_wstring(rect.bottom) + L")";
+    return L"controller.put_Bounds(" + std::to_wstring(rect.left) + L"," + std::to_wstring(rect.top) + L","
+        + std::to_wstring(rect.right) + L"," + std::to_wstring(rect.bottom) + L")";
 }
 
 // Takes the WM_QUIT that the window procedure posts, if there is one.
@@ -46,8 +46,7 @@ protected:
     {
         DeletePlacementKey();
         FakeCalls().clear();
-        while (TakeQuitMessage()) {
-        }
+        while (TakeQuitMessage()) {}
     }
     void TearDown() override
     {
@@ -55,8 +54,7 @@ protected:
         g_webviewController.reset();
         g_titleChangedToken = {};
         g_webResourceRequestedToken = {};
-        while (TakeQuitMessage()) {
-        }
+        while (TakeQuitMessage()) {}
     }
 };
 
@@ -106,8 +104,7 @@ RECT VirtualScreen()
 {
     const int left = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
     const int top = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
-    return RECT{left, top, left + ::GetSystemMetrics(SM_CXVIRTUALSCREEN),
-        top + ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    return RECT{left, top, left + ::GetSystemMetrics(SM_CXVIRTUALSCREEN), top + ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
 }
 
 struct PlacementCase {
@@ -123,31 +120,91 @@ void PrintTo(const PlacementCase& row, std::ostream* out)
 }
 
 const PlacementCase kPlacements[] = {
-    {"InsideTheScreen", [](const RECT& s) { return WindowPlacement{s.left + 10, s.top + 10, 400, 300}; }, true},
+    {"InsideTheScreen",
+        [](const RECT& s) {
+            return WindowPlacement{s.left + 10, s.top + 10, 400, 300};
+        },
+        true},
     {"OverTheRightAndBottomEdges",
-        [](const RECT& s) { return WindowPlacement{s.right - 100, s.bottom - 50, 640, 480}; }, true},
+        [](const RECT& s) {
+            return WindowPlacement{s.right - 100, s.bottom - 50, 640, 480};
+        },
+        true},
     {"OverTheLeftAndTopEdges",
-        [](const RECT& s) { return WindowPlacement{s.left - 600, s.top - 400, 640, 480}; }, true},
-    {"OnePixelOnTheScreen", [](const RECT& s) { return WindowPlacement{s.right - 1, s.bottom - 1, 640, 480}; },
+        [](const RECT& s) {
+            return WindowPlacement{s.left - 600, s.top - 400, 640, 480};
+        },
+        true},
+    {"OnePixelOnTheScreen",
+        [](const RECT& s) {
+            return WindowPlacement{s.right - 1, s.bottom - 1, 640, 480};
+        },
         true},
     {"LargerThanTheScreen",
-        [](const RECT& s) { return WindowPlacement{s.left - 5000, s.top - 5000, 20000, 20000}; }, true},
+        [](const RECT& s) {
+            return WindowPlacement{s.left - 5000, s.top - 5000, 20000, 20000};
+        },
+        true},
     {"WidthReachingPastTheLargestCoordinate",
-        [](const RECT& s) { return WindowPlacement{s.left + 10, s.top + 10, INT_MAX, 300}; }, true},
-    {"JustRightOfTheScreen", [](const RECT& s) { return WindowPlacement{s.right, s.top, 640, 480}; }, false},
-    {"EndingAtTheLeftEdge", [](const RECT& s) { return WindowPlacement{s.left - 640, s.top, 640, 480}; }, false},
-    {"JustBelowTheScreen", [](const RECT& s) { return WindowPlacement{s.left, s.bottom, 640, 480}; }, false},
+        [](const RECT& s) {
+            return WindowPlacement{s.left + 10, s.top + 10, INT_MAX, 300};
+        },
+        true},
+    {"JustRightOfTheScreen",
+        [](const RECT& s) {
+            return WindowPlacement{s.right, s.top, 640, 480};
+        },
+        false},
+    {"EndingAtTheLeftEdge",
+        [](const RECT& s) {
+            return WindowPlacement{s.left - 640, s.top, 640, 480};
+        },
+        false},
+    {"JustBelowTheScreen",
+        [](const RECT& s) {
+            return WindowPlacement{s.left, s.bottom, 640, 480};
+        },
+        false},
     {"FarOffEveryScreen",
-        [](const RECT& s) { return WindowPlacement{s.right + 3000, s.bottom + 2000, 640, 480}; }, false},
-    {"LeftEdgeAtTheLargestCoordinate", [](const RECT& s) { return WindowPlacement{INT_MAX, s.top, 640, 480}; },
+        [](const RECT& s) {
+            return WindowPlacement{s.right + 3000, s.bottom + 2000, 640, 480};
+        },
         false},
-    {"TopEdgeAtTheSmallestCoordinate", [](const RECT& s) { return WindowPlacement{s.left, INT_MIN, 640, 480}; },
+    {"LeftEdgeAtTheLargestCoordinate",
+        [](const RECT& s) {
+            return WindowPlacement{INT_MAX, s.top, 640, 480};
+        },
         false},
-    {"ZeroWidth", [](const RECT& s) { return WindowPlacement{s.left + 10, s.top + 10, 0, 300}; }, false},
-    {"ZeroHeight", [](const RECT& s) { return WindowPlacement{s.left + 10, s.top + 10, 400, 0}; }, false},
-    {"NegativeWidth", [](const RECT& s) { return WindowPlacement{s.left + 500, s.top + 10, -400, 300}; }, false},
-    {"NegativeHeight", [](const RECT& s) { return WindowPlacement{s.left + 10, s.top + 400, 400, -300}; }, false},
-    {"SmallestWidth", [](const RECT& s) { return WindowPlacement{s.left + 10, s.top + 10, INT_MIN, 300}; }, false},
+    {"TopEdgeAtTheSmallestCoordinate",
+        [](const RECT& s) {
+            return WindowPlacement{s.left, INT_MIN, 640, 480};
+        },
+        false},
+    {"ZeroWidth",
+        [](const RECT& s) {
+            return WindowPlacement{s.left + 10, s.top + 10, 0, 300};
+        },
+        false},
+    {"ZeroHeight",
+        [](const RECT& s) {
+            return WindowPlacement{s.left + 10, s.top + 10, 400, 0};
+        },
+        false},
+    {"NegativeWidth",
+        [](const RECT& s) {
+            return WindowPlacement{s.left + 500, s.top + 10, -400, 300};
+        },
+        false},
+    {"NegativeHeight",
+        [](const RECT& s) {
+            return WindowPlacement{s.left + 10, s.top + 400, 400, -300};
+        },
+        false},
+    {"SmallestWidth",
+        [](const RECT& s) {
+            return WindowPlacement{s.left + 10, s.top + 10, INT_MIN, 300};
+        },
+        false},
 };
 
 class PlacementOnAMonitorCase : public ::testing::TestWithParam<PlacementCase> {};
@@ -262,12 +319,10 @@ TEST_P(Destroy, SavesDetachesAndEndsTheLoop)
 }
 
 INSTANTIATE_TEST_SUITE_P(Handlers, Destroy,
-    ::testing::Values(
-        DestroyCase{"RequestThenTitle", true, 11, 22,
-            {L"view.remove_WebResourceRequested(11)", L"view.remove_DocumentTitleChanged(22)"}},
+    ::testing::Values(DestroyCase{"RequestThenTitle", true, 11, 22,
+                          {L"view.remove_WebResourceRequested(11)", L"view.remove_DocumentTitleChanged(22)"}},
         DestroyCase{"OnlyTitle", true, 0, 22, {L"view.remove_DocumentTitleChanged(22)"}},
-        DestroyCase{"NothingRegistered", true, 0, 0, {}},
-        DestroyCase{"BrowserNeverCameUp", false, 0, 0, {}}),
+        DestroyCase{"NothingRegistered", true, 0, 0, {}}, DestroyCase{"BrowserNeverCameUp", false, 0, 0, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, CloseGoesToTheDefaultProcedureWhichDestroys)

@@ -29,8 +29,8 @@ std::wstring BoundsCall(HWND window)
 {
     RECT client{};
     ::GetClientRect(window, &client);
-    return L"controller.put_Bounds(" + std::to_wstring(client.left) + L"," + std::to_wstring(client.top)
-        + L"," + std::to_wstring(client.right) + L"," + std::to_wstring(client.bottom) + L")";
+    return L"controller.put_Bounds(" + std::to_wstring(client.left) + L"," + std::to_wstring(client.top) + L","
+        + std::to_wstring(client.right) + L"," + std::to_wstring(client.bottom) + L")";
 }
 
 // Bring-up works on the program's globals; each test starts with them empty and a real
@@ -61,14 +61,12 @@ struct CompletionCase {
     bool hasObject;
 };
 
-class EnvironmentThatDoesNotArrive
-    : public BringUp, public ::testing::WithParamInterface<CompletionCase> {};
+class EnvironmentThatDoesNotArrive : public BringUp, public ::testing::WithParamInterface<CompletionCase> {};
 
 TEST_P(EnvironmentThatDoesNotArrive, RequestsNoController)
 {
     FakeEnvironment environment;
-    EXPECT_EQ(OnEnvironmentCompleted(GetParam().errorCode, GetParam().hasObject ? &environment : nullptr),
-        S_OK);
+    EXPECT_EQ(OnEnvironmentCompleted(GetParam().errorCode, GetParam().hasObject ? &environment : nullptr), S_OK);
     EXPECT_TRUE(FakeCalls().empty());
     EXPECT_EQ(environment.references, 1);
 }
@@ -79,14 +77,12 @@ INSTANTIATE_TEST_SUITE_P(Failures, EnvironmentThatDoesNotArrive,
         CompletionCase{"NoEnvironment", S_OK, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class ControllerThatDoesNotArrive
-    : public BringUp, public ::testing::WithParamInterface<CompletionCase> {};
+class ControllerThatDoesNotArrive : public BringUp, public ::testing::WithParamInterface<CompletionCase> {};
 
 TEST_P(ControllerThatDoesNotArrive, StoresNothing)
 {
     FakeController controller;
-    EXPECT_EQ(OnControllerCompleted(GetParam().errorCode, GetParam().hasObject ? &controller : nullptr),
-        S_OK);
+    EXPECT_EQ(OnControllerCompleted(GetParam().errorCode, GetParam().hasObject ? &controller : nullptr), S_OK);
     EXPECT_TRUE(FakeCalls().empty());
     EXPECT_FALSE(g_webviewController);
     EXPECT_FALSE(g_webview);
@@ -94,8 +90,7 @@ TEST_P(ControllerThatDoesNotArrive, StoresNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, ControllerThatDoesNotArrive,
-    ::testing::Values(CompletionCase{"FailureStatus", E_FAIL, true},
-        CompletionCase{"NoController", S_OK, false}),
+    ::testing::Values(CompletionCase{"FailureStatus", E_FAIL, true}, CompletionCase{"NoController", S_OK, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BringUp, EnvironmentRequestsAControllerOnTheMainWindow)

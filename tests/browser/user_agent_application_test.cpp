@@ -11,8 +11,7 @@
 
 namespace {
 
-constexpr wchar_t kComposedUserAgent[] =
-    L"Mozilla/5.0 (Windows NT 10.0; Win64; x64) Lumora/TRH7C2M4Q/2026.5.11";
+constexpr wchar_t kComposedUserAgent[] = L"Mozilla/5.0 (Windows NT 10.0; Win64; x64) Lumora/TRH7C2M4Q/2026.5.11";
 
 using Calls = std::vector<std::wstring>;
 
@@ -43,8 +42,9 @@ TEST_F(UserAgentApplication, SettingsThatAcceptTheUserAgentNeedNoFilterAndNoHand
     Apply();
 
     EXPECT_EQ(settings.userAgent, kComposedUserAgent);
-    EXPECT_EQ(FakeCalls(), (Calls{L"view.get_Settings", L"settings.QueryInterface(Settings2)",
-                               L"settings.put_UserAgent(" + std::wstring(kComposedUserAgent) + L")"}));
+    EXPECT_EQ(FakeCalls(),
+        (Calls{L"view.get_Settings", L"settings.QueryInterface(Settings2)",
+            L"settings.put_UserAgent(" + std::wstring(kComposedUserAgent) + L")"}));
     EXPECT_TRUE(view.filters.empty());
     EXPECT_TRUE(view.requestHandlers.empty());
     EXPECT_EQ(g_webResourceRequestedToken.value, 0);
@@ -74,8 +74,7 @@ TEST_P(HeaderRoute, AddsTheFilterAndOneHandlerThatStampsEveryRequest)
     Apply();
 
     Calls expected = row.settingsCalls;
-    expected.insert(expected.end(),
-        {L"view.AddWebResourceRequestedFilter(*, 0)", L"view.add_WebResourceRequested"});
+    expected.insert(expected.end(), {L"view.AddWebResourceRequestedFilter(*, 0)", L"view.add_WebResourceRequested"});
     EXPECT_EQ(FakeCalls(), expected);
     ASSERT_EQ(view.filters.size(), 1u);
     EXPECT_EQ(view.filters[0].first, L"*");
@@ -91,8 +90,8 @@ TEST_P(HeaderRoute, AddsTheFilterAndOneHandlerThatStampsEveryRequest)
 
     // Every request leaves with exactly one User-Agent, the composed one.
     FakeHeaders headers;
-    headers.headers = {{L"User-Agent", L"Mozilla/5.0 LumoraStandIn/1.0"},
-        {L"Accept", L"text/html"}, {L"user-agent", L"second copy"}};
+    headers.headers = {
+        {L"User-Agent", L"Mozilla/5.0 LumoraStandIn/1.0"}, {L"Accept", L"text/html"}, {L"user-agent", L"second copy"}};
     FakeRequest request;
     request.headers = &headers;
     FakeRequestArgs args;
@@ -118,9 +117,8 @@ TEST_P(HeaderRoute, AddsTheFilterAndOneHandlerThatStampsEveryRequest)
 }
 
 INSTANTIATE_TEST_SUITE_P(SettingsRouteFails, HeaderRoute,
-    ::testing::Values(
-        FallbackCase{"NoSettings2", S_OK, true, false, S_OK,
-            {L"view.get_Settings", L"settings.QueryInterface(Settings2)"}},
+    ::testing::Values(FallbackCase{"NoSettings2", S_OK, true, false, S_OK,
+                          {L"view.get_Settings", L"settings.QueryInterface(Settings2)"}},
         FallbackCase{"UserAgentRefused", S_OK, true, true, E_ACCESSDENIED,
             {L"view.get_Settings", L"settings.QueryInterface(Settings2)",
                 L"settings.put_UserAgent(" + std::wstring(kComposedUserAgent) + L")"}},
@@ -139,13 +137,10 @@ TEST_F(UserAgentApplication, HandlerAnswersOnlyItsOwnInterfaces)
     EXPECT_EQ(handler->QueryInterface(IID_IUnknown, unknown.put_void()), S_OK);
     EXPECT_NE(unknown.get(), nullptr);
     wil::com_ptr<ICoreWebView2WebResourceRequestedEventHandler> own;
-    EXPECT_EQ(handler->QueryInterface(
-                  IID_ICoreWebView2WebResourceRequestedEventHandler, own.put_void()),
-        S_OK);
+    EXPECT_EQ(handler->QueryInterface(IID_ICoreWebView2WebResourceRequestedEventHandler, own.put_void()), S_OK);
     EXPECT_NE(own.get(), nullptr);
     void* other = reinterpret_cast<void*>(0x1);
-    EXPECT_EQ(handler->QueryInterface(IID_ICoreWebView2DocumentTitleChangedEventHandler, &other),
-        E_NOINTERFACE);
+    EXPECT_EQ(handler->QueryInterface(IID_ICoreWebView2DocumentTitleChangedEventHandler, &other), E_NOINTERFACE);
     EXPECT_EQ(other, nullptr);
 }
 

@@ -36,15 +36,14 @@ TEST_P(BringUpFaultTest, StaysAtTheInitialCaptionNavigatesNowhereAndClosesCleanl
     // The shell reacts to the completion inside its handler, which runs from the shell's
     // loop: a message sent to the window returns only once that handler has returned.
     DWORD_PTR ignored = 0;
-    ASSERT_NE(SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL,
-                                  static_cast<UINT>(kExitTimeout.count()), &ignored),
-              0)
+    ASSERT_NE(
+        SendMessageTimeoutW(m_window, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(kExitTimeout.count()), &ignored), 0)
         << "the shell's loop does not answer";
-    EXPECT_EQ(WindowCaption(window_), kInitialCaption);
+    EXPECT_EQ(WindowCaption(m_window), kInitialCaption);
     ASSERT_TRUE(CloseAndExpectExitCodeZero());
     const std::optional<RECT> stored = StoredPlacement();
     ASSERT_TRUE(stored) << "closing saved no placement";
-    EXPECT_EQ(*stored, closedRect_);
+    EXPECT_EQ(*stored, m_closedRect);
 
     const Journal journal = CurrentJournal();
     const std::optional<size_t> completion = journal.Find(fault.lastRuntimeEvent);
@@ -57,13 +56,13 @@ TEST_P(BringUpFaultTest, StaysAtTheInitialCaptionNavigatesNowhereAndClosesCleanl
         EXPECT_EQ(journal.Count("controller.create"), 0u);
     }
     for (const char* name : {"view.getSettings", "settings.userAgent", "view.handlerAdded", "view.handlerRemoved",
-                             "view.navigate", "view.navigateToString", "request.sent"}) {
+             "view.navigate", "view.navigateToString", "request.sent"}) {
         EXPECT_EQ(journal.Count(name), 0u) << name;
     }
-    EXPECT_TRUE(server_.Requests().empty());
+    EXPECT_TRUE(m_server.Requests().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Runtime, BringUpFaultTest, ::testing::ValuesIn(kFaults),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -11,7 +11,7 @@ TEST_F(ShellTest, ViewIsSizedAndUserAgentAndTitleHandlerInPlaceBeforeTheFirstNav
     ASSERT_TRUE(Start());
     ASSERT_TRUE(WaitForCaption(kSiteTitle));
     RECT client{};
-    ASSERT_TRUE(GetClientRect(window_, &client));
+    ASSERT_TRUE(GetClientRect(m_window, &client));
     ASSERT_TRUE(CloseAndExpectExitCodeZero());
 
     const Journal journal = CurrentJournal();

@@ -23,7 +23,7 @@ std::vector<std::string> TitlesRaised(const Journal& journal)
 TEST_F(ShellTest, FirstStartIsMaximisedAndCaptionGoesFromTarnholtThroughLoadingPageToSite)
 {
     ASSERT_TRUE(Start());
-    EXPECT_EQ(firstCaption_, kInitialCaption);
+    EXPECT_EQ(m_firstCaption, kInitialCaption);
 
     std::vector<std::wstring> captions;
     ASSERT_TRUE(WaitForCaption(kSiteTitle, &captions));
@@ -34,9 +34,9 @@ TEST_F(ShellTest, FirstStartIsMaximisedAndCaptionGoesFromTarnholtThroughLoadingP
     for (size_t i = 1; i + 1 < captions.size(); ++i) {
         EXPECT_EQ(captions[i], kLoadingPageTitle) << "caption #" << i;
     }
-    EXPECT_TRUE(IsWindowVisible(window_));
-    EXPECT_FALSE(IsIconic(window_));
-    ExpectMaximisedDefault(window_);
+    EXPECT_TRUE(IsWindowVisible(m_window));
+    EXPECT_FALSE(IsIconic(m_window));
+    ExpectMaximisedDefault(m_window);
 
     const Journal journal = CurrentJournal();
     EXPECT_THAT(journal.malformedLines, ::testing::IsEmpty());
@@ -78,15 +78,15 @@ TEST_P(FirstShowTest, NormalCommandsGiveTheMaximisedWindowMinimisingOnesAMinimis
     ASSERT_TRUE(Start({}, ShellPath(), row.showCommand));
     ASSERT_TRUE(WaitForCaption(kSiteTitle));
 
-    EXPECT_TRUE(IsWindowVisible(window_));
-    EXPECT_EQ(IsIconic(window_) != FALSE, row.minimised);
+    EXPECT_TRUE(IsWindowVisible(m_window));
+    EXPECT_EQ(IsIconic(m_window) != FALSE, row.minimised);
     if (!row.minimised) {
-        ExpectMaximisedDefault(window_);
+        ExpectMaximisedDefault(m_window);
     }
     ASSERT_TRUE(CloseAndExpectExitCodeZero());
 }
 
 INSTANTIATE_TEST_SUITE_P(StartUpInfo, FirstShowTest, ::testing::ValuesIn(kFirstShows),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

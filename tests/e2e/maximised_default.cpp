@@ -16,8 +16,7 @@ MaximisedWindow ProbeMaximisedWindow()
     RegisterClassExW(&windowClass);
     MaximisedWindow outcome;
     const HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"", WS_OVERLAPPEDWINDOW | WS_MAXIMIZE,
-                                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
-                                        windowClass.hInstance, nullptr);
+        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, windowClass.hInstance, nullptr);
     if (!window) {
         return outcome;
     }

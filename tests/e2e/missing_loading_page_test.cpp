@@ -10,7 +10,7 @@ namespace {
 TEST_F(ShellTest, WithoutResource201TheFirstNavigationIsTheStartUrl)
 {
     ASSERT_TRUE(Start(L"", WindowsPathFromUnix(LUMORA_SHELL_WITHOUT_LOADING_PAGE_PATH)));
-    EXPECT_EQ(firstCaption_, kInitialCaption);
+    EXPECT_EQ(m_firstCaption, kInitialCaption);
     std::vector<std::wstring> captions;
     ASSERT_TRUE(WaitForCaption(kSiteTitle, &captions));
     EXPECT_THAT(captions, ::testing::ElementsAre(std::wstring(kInitialCaption), std::wstring(kSiteTitle)));
@@ -21,8 +21,8 @@ TEST_F(ShellTest, WithoutResource201TheFirstNavigationIsTheStartUrl)
     const std::optional<size_t> navigation = journal.Find("view.navigate");
     ASSERT_TRUE(navigation);
     EXPECT_EQ(journal.events[*navigation].Text("uri"), Utf8FromWide(kStartUrl));
-    ASSERT_FALSE(server_.Requests().empty());
-    EXPECT_EQ(server_.Requests().front().requestLine, "GET / HTTP/1.1");
+    ASSERT_FALSE(m_server.Requests().empty());
+    EXPECT_EQ(m_server.Requests().front().requestLine, "GET / HTTP/1.1");
 }
 
 } // namespace

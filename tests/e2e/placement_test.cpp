@@ -56,15 +56,15 @@ TEST_F(ShellTest, ClosingStoresTheOuterRectangleAndTheNextStartOpensANormalWindo
 {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(WaitForCaption(kSiteTitle));
-    ExpectMaximisedDefault(window_);
+    ExpectMaximisedDefault(m_window);
     ASSERT_TRUE(CloseAndExpectExitCodeZero());
-    const RECT first = closedRect_;
+    const RECT first = m_closedRect;
     ASSERT_NO_FATAL_FAILURE(ExpectStoredAsDwords(first));
 
     ASSERT_TRUE(Start());
     ASSERT_TRUE(WaitForCaption(kSiteTitle));
-    EXPECT_FALSE(IsZoomed(window_));
-    EXPECT_EQ(WindowRectangle(window_), first);
+    EXPECT_FALSE(IsZoomed(m_window));
+    EXPECT_EQ(WindowRectangle(m_window), first);
     ASSERT_TRUE(CloseAndExpectExitCodeZero());
     ExpectStoredAsDwords(first);
 }
@@ -89,32 +89,21 @@ void PrintTo(const PresetPlacement& row, std::ostream* out)
 
 const PresetPlacement kPresets[] = {
     {"NegativeLeftEdge",
-     {{L"WindowX", REG_DWORD, DwordBytes(-8)},
-      {L"WindowY", REG_DWORD, DwordBytes(40)},
-      {L"WindowW", REG_DWORD, DwordBytes(640)},
-      {L"WindowH", REG_DWORD, DwordBytes(480)}},
-     false,
-     {-8, 40, 632, 520}},
+        {{L"WindowX", REG_DWORD, DwordBytes(-8)}, {L"WindowY", REG_DWORD, DwordBytes(40)},
+            {L"WindowW", REG_DWORD, DwordBytes(640)}, {L"WindowH", REG_DWORD, DwordBytes(480)}},
+        false, {-8, 40, 632, 520}},
     {"FourByteBinaryValueAccepted",
-     {{L"WindowX", REG_DWORD, DwordBytes(100)},
-      {L"WindowY", REG_DWORD, DwordBytes(60)},
-      {L"WindowW", REG_BINARY, DwordBytes(500)},
-      {L"WindowH", REG_DWORD, DwordBytes(400)}},
-     false,
-     {100, 60, 600, 460}},
+        {{L"WindowX", REG_DWORD, DwordBytes(100)}, {L"WindowY", REG_DWORD, DwordBytes(60)},
+            {L"WindowW", REG_BINARY, DwordBytes(500)}, {L"WindowH", REG_DWORD, DwordBytes(400)}},
+        false, {100, 60, 600, 460}},
     {"ThreeOfFourValues",
-     {{L"WindowX", REG_DWORD, DwordBytes(100)},
-      {L"WindowY", REG_DWORD, DwordBytes(60)},
-      {L"WindowW", REG_DWORD, DwordBytes(500)}},
-     true,
-     {}},
+        {{L"WindowX", REG_DWORD, DwordBytes(100)}, {L"WindowY", REG_DWORD, DwordBytes(60)},
+            {L"WindowW", REG_DWORD, DwordBytes(500)}},
+        true, {}},
     {"EightByteValue",
-     {{L"WindowX", REG_DWORD, DwordBytes(100)},
-      {L"WindowY", REG_DWORD, DwordBytes(60)},
-      {L"WindowW", REG_DWORD, DwordBytes(500)},
-      {L"WindowH", REG_QWORD, QwordBytes(400)}},
-     true,
-     {}},
+        {{L"WindowX", REG_DWORD, DwordBytes(100)}, {L"WindowY", REG_DWORD, DwordBytes(60)},
+            {L"WindowW", REG_DWORD, DwordBytes(500)}, {L"WindowH", REG_QWORD, QwordBytes(400)}},
+        true, {}},
 };
 
 class PresetPlacementTest : public ShellTest, public ::testing::WithParamInterface<PresetPlacement> {};
@@ -129,20 +118,20 @@ TEST_P(PresetPlacementTest, StartUsesTheStoredRectangleOrTheMaximisedDefaultAndC
     ASSERT_TRUE(Start());
     ASSERT_TRUE(WaitForCaption(kSiteTitle));
     if (preset.maximisedDefault) {
-        ExpectMaximisedDefault(window_);
+        ExpectMaximisedDefault(m_window);
     } else {
-        EXPECT_FALSE(IsZoomed(window_));
-        EXPECT_EQ(WindowRectangle(window_), preset.expected);
+        EXPECT_FALSE(IsZoomed(m_window));
+        EXPECT_EQ(WindowRectangle(m_window), preset.expected);
     }
     ASSERT_TRUE(CloseAndExpectExitCodeZero());
-    ExpectStoredAsDwords(closedRect_);
+    ExpectStoredAsDwords(m_closedRect);
     if (!preset.maximisedDefault) {
-        EXPECT_EQ(closedRect_, preset.expected);
+        EXPECT_EQ(m_closedRect, preset.expected);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Registry, PresetPlacementTest, ::testing::ValuesIn(kPresets),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct StoredRectangle {
     const char* name;
@@ -157,20 +146,46 @@ void PrintTo(const StoredRectangle& row, std::ostream* out)
 }
 
 const StoredRectangle kStoredRectangles[] = {
-    {"OffEveryScreen", [](const RECT& s) { return WindowPlacementValues{s.right + 3000, s.bottom + 2000, 640, 480}; },
-     false},
-    {"LeftEdgeAtTheLargestCoordinate", [](const RECT& s) { return WindowPlacementValues{INT_MAX, s.top, 640, 480}; },
-     false},
-    {"ZeroWidth", [](const RECT& s) { return WindowPlacementValues{s.left + 100, s.top + 60, 0, 400}; }, false},
-    {"ZeroHeight", [](const RECT& s) { return WindowPlacementValues{s.left + 100, s.top + 60, 500, 0}; }, false},
-    {"NegativeWidth", [](const RECT& s) { return WindowPlacementValues{s.left + 700, s.top + 60, -500, 400}; },
-     false},
-    {"NegativeHeight", [](const RECT& s) { return WindowPlacementValues{s.left + 100, s.top + 460, 500, -400}; },
-     false},
+    {"OffEveryScreen",
+        [](const RECT& s) {
+            return WindowPlacementValues{s.right + 3000, s.bottom + 2000, 640, 480};
+        },
+        false},
+    {"LeftEdgeAtTheLargestCoordinate",
+        [](const RECT& s) {
+            return WindowPlacementValues{INT_MAX, s.top, 640, 480};
+        },
+        false},
+    {"ZeroWidth",
+        [](const RECT& s) {
+            return WindowPlacementValues{s.left + 100, s.top + 60, 0, 400};
+        },
+        false},
+    {"ZeroHeight",
+        [](const RECT& s) {
+            return WindowPlacementValues{s.left + 100, s.top + 60, 500, 0};
+        },
+        false},
+    {"NegativeWidth",
+        [](const RECT& s) {
+            return WindowPlacementValues{s.left + 700, s.top + 60, -500, 400};
+        },
+        false},
+    {"NegativeHeight",
+        [](const RECT& s) {
+            return WindowPlacementValues{s.left + 100, s.top + 460, 500, -400};
+        },
+        false},
     {"OverTheRightAndBottomEdges",
-     [](const RECT& s) { return WindowPlacementValues{s.right - 200, s.bottom - 150, 640, 480}; }, true},
+        [](const RECT& s) {
+            return WindowPlacementValues{s.right - 200, s.bottom - 150, 640, 480};
+        },
+        true},
     {"OverTheLeftAndTopEdges",
-     [](const RECT& s) { return WindowPlacementValues{s.left - 300, s.top - 200, 640, 480}; }, true},
+        [](const RECT& s) {
+            return WindowPlacementValues{s.left - 300, s.top - 200, 640, 480};
+        },
+        true},
 };
 
 class StoredRectangleTest : public ShellTest, public ::testing::WithParamInterface<StoredRectangle> {};
@@ -179,28 +194,28 @@ TEST_P(StoredRectangleTest, OneNoScreenShowsGivesTheMaximisedDefaultAndStaysStor
 {
     const StoredRectangle& row = GetParam();
     const RECT screen{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
-                      GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
-                      GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+        GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+        GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
     const WindowPlacementValues stored = row.values(screen);
     ASSERT_TRUE(StorePlacementValues(stored));
 
     ASSERT_TRUE(Start());
     ASSERT_TRUE(WaitForCaption(kSiteTitle));
     if (row.usedAsRead) {
-        EXPECT_FALSE(IsZoomed(window_));
-        EXPECT_EQ(WindowRectangle(window_),
-                  (RECT{stored.x, stored.y, stored.x + stored.width, stored.y + stored.height}));
+        EXPECT_FALSE(IsZoomed(m_window));
+        EXPECT_EQ(
+            WindowRectangle(m_window), (RECT{stored.x, stored.y, stored.x + stored.width, stored.y + stored.height}));
     } else {
-        ExpectMaximisedDefault(window_);
+        ExpectMaximisedDefault(m_window);
     }
     EXPECT_EQ(StoredPlacementValues(), stored) << "rewritten before closing";
 
     ASSERT_TRUE(CloseAndExpectExitCodeZero());
-    ExpectStoredAsDwords(closedRect_);
+    ExpectStoredAsDwords(m_closedRect);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screen, StoredRectangleTest, ::testing::ValuesIn(kStoredRectangles),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ShellTest, ClosingWhileMinimisedStoresTheRectangleTheWindowWouldBeRestoredTo)
 {
@@ -208,21 +223,21 @@ TEST_F(ShellTest, ClosingWhileMinimisedStoresTheRectangleTheWindowWouldBeRestore
     ASSERT_TRUE(StorePlacement(normal));
     ASSERT_TRUE(Start());
     ASSERT_TRUE(WaitForCaption(kSiteTitle));
-    ASSERT_EQ(WindowRectangle(window_), normal);
+    ASSERT_EQ(WindowRectangle(m_window), normal);
 
-    ShowWindow(window_, SW_MINIMIZE);
-    ASSERT_TRUE(WaitUntil([](HWND window) { return IsIconic(window) != FALSE; }, window_))
+    ShowWindow(m_window, SW_MINIMIZE);
+    ASSERT_TRUE(WaitUntil([](HWND window) { return IsIconic(window) != FALSE; }, m_window))
         << "the window did not minimise";
     // The system parks a minimised window off-screen; that is not what is kept.
-    EXPECT_NE(WindowRectangle(window_), normal);
+    EXPECT_NE(WindowRectangle(m_window), normal);
     ASSERT_TRUE(CloseAndExpectExitCodeZero());
     ASSERT_NO_FATAL_FAILURE(ExpectStoredAsDwords(normal));
 
     ASSERT_TRUE(Start());
     ASSERT_TRUE(WaitForCaption(kSiteTitle));
-    EXPECT_FALSE(IsIconic(window_));
-    EXPECT_FALSE(IsZoomed(window_));
-    EXPECT_EQ(WindowRectangle(window_), normal);
+    EXPECT_FALSE(IsIconic(m_window));
+    EXPECT_FALSE(IsZoomed(m_window));
+    EXPECT_EQ(WindowRectangle(m_window), normal);
     ASSERT_TRUE(CloseAndExpectExitCodeZero());
 }
 

@@ -18,19 +18,19 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        machine_ = ReadRuntimeRegistration(HKEY_LOCAL_MACHINE, kStableChannel);
-        user_ = ReadRuntimeRegistration(HKEY_CURRENT_USER, kStableChannel);
-        ASSERT_TRUE(machine_) << "the test run installs the stand-in runtime per machine";
+        m_machine = ReadRuntimeRegistration(HKEY_LOCAL_MACHINE, kStableChannel);
+        m_user = ReadRuntimeRegistration(HKEY_CURRENT_USER, kStableChannel);
+        ASSERT_TRUE(m_machine) << "the test run installs the stand-in runtime per machine";
     }
     void TearDown() override
     {
         ShellTest::TearDown();
-        WriteRuntimeRegistration(HKEY_LOCAL_MACHINE, kStableChannel, machine_);
-        WriteRuntimeRegistration(HKEY_CURRENT_USER, kStableChannel, user_);
+        WriteRuntimeRegistration(HKEY_LOCAL_MACHINE, kStableChannel, m_machine);
+        WriteRuntimeRegistration(HKEY_CURRENT_USER, kStableChannel, m_user);
     }
 
-    std::optional<std::wstring> machine_;
-    std::optional<std::wstring> user_;
+    std::optional<std::wstring> m_machine;
+    std::optional<std::wstring> m_user;
 };
 
 TEST_F(RuntimeDiscoveryTest, WithoutARuntimeTheWindowStaysAtItsFirstCaptionAndClosesCleanly)
@@ -39,32 +39,31 @@ TEST_F(RuntimeDiscoveryTest, WithoutARuntimeTheWindowStaysAtItsFirstCaptionAndCl
     ASSERT_TRUE(Start());
     // The loader answers before the loop starts: once the loop answers, bring-up is over.
     DWORD_PTR ignored = 0;
-    ASSERT_NE(SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(kExitTimeout.count()),
-                  &ignored),
+    ASSERT_NE(
+        SendMessageTimeoutW(m_window, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(kExitTimeout.count()), &ignored),
         0);
-    EXPECT_EQ(WindowCaption(window_), kInitialCaption);
+    EXPECT_EQ(WindowCaption(m_window), kInitialCaption);
     ASSERT_TRUE(CloseAndExpectExitCodeZero());
     const std::optional<RECT> stored = StoredPlacement();
     ASSERT_TRUE(stored) << "closing saved no placement";
-    EXPECT_EQ(*stored, closedRect_);
+    EXPECT_EQ(*stored, m_closedRect);
     EXPECT_TRUE(CurrentJournal().events.empty()) << "a runtime was loaded";
-    EXPECT_TRUE(server_.Requests().empty());
+    EXPECT_TRUE(m_server.Requests().empty());
 }
 
 TEST_F(RuntimeDiscoveryTest, APerUserInstallIsFoundBeforeThePerMachineOne)
 {
     wchar_t localAppData[MAX_PATH] = {};
     ASSERT_NE(GetEnvironmentVariableW(L"LOCALAPPDATA", localAppData, MAX_PATH), 0u);
-    const std::wstring folder =
-        std::wstring(localAppData) + L"\\Microsoft\\EdgeWebView\\Application\\121.0.2277.83";
-    for (const std::wstring& part : {std::wstring(localAppData) + L"\\Microsoft",
-             std::wstring(localAppData) + L"\\Microsoft\\EdgeWebView",
-             std::wstring(localAppData) + L"\\Microsoft\\EdgeWebView\\Application", folder, folder + L"\\EBWebView",
-             folder + L"\\EBWebView\\x64"}) {
+    const std::wstring folder = std::wstring(localAppData) + L"\\Microsoft\\EdgeWebView\\Application\\121.0.2277.83";
+    for (const std::wstring& part :
+        {std::wstring(localAppData) + L"\\Microsoft", std::wstring(localAppData) + L"\\Microsoft\\EdgeWebView",
+            std::wstring(localAppData) + L"\\Microsoft\\EdgeWebView\\Application", folder, folder + L"\\EBWebView",
+            folder + L"\\EBWebView\\x64"}) {
         CreateDirectoryW(part.c_str(), nullptr);
     }
     const std::wstring library = folder + kRuntimeClientLibrary;
-    ASSERT_TRUE(CopyFileW((*machine_ + kRuntimeClientLibrary).c_str(), library.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW((*m_machine + kRuntimeClientLibrary).c_str(), library.c_str(), FALSE));
     ASSERT_TRUE(WriteRuntimeRegistration(HKEY_CURRENT_USER, kStableChannel, folder));
 
     ASSERT_TRUE(Start());

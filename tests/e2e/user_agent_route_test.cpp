@@ -108,7 +108,7 @@ TEST_P(UserAgentRouteTest, EveryRequestCarriesTheComposedUserAgentExactlyOnce)
     ASSERT_TRUE(WaitForCaption(kSiteTitle));
     ASSERT_TRUE(CloseAndExpectExitCodeZero());
 
-    const std::vector<ReceivedRequest> requests = server_.Requests();
+    const std::vector<ReceivedRequest> requests = m_server.Requests();
     ASSERT_FALSE(requests.empty());
     for (const ReceivedRequest& request : requests) {
         EXPECT_THAT(request.HeaderValues("User-Agent"), ElementsAre(userAgent)) << request.requestLine;
@@ -138,7 +138,7 @@ TEST_P(UserAgentRouteTest, EveryRequestCarriesTheComposedUserAgentExactlyOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, UserAgentRouteTest, ::testing::ValuesIn(kRoutes),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Under Wine an activating first show leaves the thread an implicit single-threaded
 // apartment, a non-activating one leaves it without COM; the shell makes it one itself
@@ -176,7 +176,7 @@ TEST_P(UserAgentOfThisMachineTest, NamesTheProcessorAndModelThatWmiGivesAThreadO
     ASSERT_TRUE(WaitForCaption(kSiteTitle));
     ASSERT_TRUE(CloseAndExpectExitCodeZero());
 
-    const std::vector<ReceivedRequest> requests = server_.Requests();
+    const std::vector<ReceivedRequest> requests = m_server.Requests();
     ASSERT_FALSE(requests.empty());
     const std::vector<std::string> sent = requests.front().HeaderValues("User-Agent");
     ASSERT_EQ(sent.size(), 1u);
@@ -190,6 +190,6 @@ TEST_P(UserAgentOfThisMachineTest, NamesTheProcessorAndModelThatWmiGivesAThreadO
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstShow, UserAgentOfThisMachineTest, ::testing::ValuesIn(kShows),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

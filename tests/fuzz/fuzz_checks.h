@@ -37,4 +37,4 @@ inline const char* ProcessorNameFault(std::string_view bytes)
     return nullptr;
 }
 
-}  // namespace fuzz_checks
+} // namespace fuzz_checks

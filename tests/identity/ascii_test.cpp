@@ -18,8 +18,26 @@ static_assert(EqualsIgnoringAsciiCase(L"Host", L"hOST") && !EqualsIgnoringAsciiC
 // Neighbours of the ranges and units whose case mapping lies beyond ASCII: none is a
 // letter or digit here, and none changes case.
 constexpr wchar_t kOutside[] = {
-    0x0000, 0x002F, 0x003A, 0x0040, 0x005B, 0x0060, 0x007B, 0x007F, 0x00AA, 0x00B5,
-    0x00C0, 0x00DF, 0x00E9, 0x00FF, 0x0130, 0x0131, 0x017F, 0x212A, 0xFF21, 0xFF41,
+    0x0000,
+    0x002F,
+    0x003A,
+    0x0040,
+    0x005B,
+    0x0060,
+    0x007B,
+    0x007F,
+    0x00AA,
+    0x00B5,
+    0x00C0,
+    0x00DF,
+    0x00E9,
+    0x00FF,
+    0x0130,
+    0x0131,
+    0x017F,
+    0x212A,
+    0xFF21,
+    0xFF41,
 };
 
 TEST(Ascii, ClassesHoldExactlyTheirAsciiUnits)
@@ -78,4 +96,4 @@ TEST(Ascii, EqualsIgnoringAsciiCase)
     }
 }
 
-}  // namespace
+} // namespace

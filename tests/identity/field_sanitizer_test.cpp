@@ -30,8 +30,7 @@ std::string Hex(const std::wstring& text)
 void ExpectRows(const std::vector<Row>& rows)
 {
     for (const Row& row : rows) {
-        EXPECT_EQ(SanitizeUserAgentField(row.input), row.expected)
-            << "input units: " << Hex(row.input);
+        EXPECT_EQ(SanitizeUserAgentField(row.input), row.expected) << "input units: " << Hex(row.input);
     }
 }
 
@@ -136,8 +135,7 @@ TEST(SanitizeUserAgentField, TextOutsideTheBmpIsClassedByCodeUnit)
 TEST(SanitizeUserAgentField, CorpusOutputsKeepThePromises)
 {
     std::size_t checked = 0;
-    for (const char* file :
-         {"machine_models.txt", "board_models.txt", "cpu_names.txt", "cpu_names_padded_raw.txt"}) {
+    for (const char* file : {"machine_models.txt", "board_models.txt", "cpu_names.txt", "cpu_names_padded_raw.txt"}) {
         const auto lines = testing_text::ReadUtf8Lines(std::string(LUMORA_CORPUS_DIR) + "/" + file);
         ASSERT_GT(lines.size(), 1000U) << file;
         for (const std::wstring& line : lines) {
@@ -150,4 +148,4 @@ TEST(SanitizeUserAgentField, CorpusOutputsKeepThePromises)
     EXPECT_GT(checked, 70000U);
 }
 
-}  // namespace
+} // namespace

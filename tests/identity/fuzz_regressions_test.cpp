@@ -31,4 +31,4 @@ TEST(FuzzRegressions, EveryCaseKeepsThePromises)
     }
 }
 
-}  // namespace
+} // namespace

@@ -18,7 +18,7 @@ namespace testing_tool {
 struct ToolOutput {
     bool started = false;
     DWORD exitCode = 0;
-    bool linesEndInCrLf = false;  // every line, the last one included
+    bool linesEndInCrLf = false; // every line, the last one included
     std::vector<std::wstring> lines;
 };
 
@@ -72,4 +72,4 @@ inline std::optional<std::wstring> LabelledValue(const ToolOutput& output, std::
     return std::nullopt;
 }
 
-}  // namespace testing_tool
+} // namespace testing_tool

@@ -46,13 +46,11 @@ TEST(IdentityToolTest, FirstLineIsTheUserAgentAndTheLinesBelowAgreeWithIt)
     const std::wstring& userAgent = output.lines[0];
     ASSERT_TRUE(userAgent.ends_with(kVersionSuffix));
     ASSERT_GE(userAgent.size(), kVersionSuffix.size() + 9);
-    const std::wstring token =
-        userAgent.substr(userAgent.size() - kVersionSuffix.size() - 9, 9);
+    const std::wstring token = userAgent.substr(userAgent.size() - kVersionSuffix.size() - 9, 9);
     for (const wchar_t unit : token) {
         EXPECT_TRUE(IsAsciiLetterOrDigit(unit)) << "token unit " << static_cast<int>(unit);
     }
-    const std::optional<testing_user_agent::UserAgentFields> fields =
-        testing_user_agent::SplitUserAgent(userAgent);
+    const std::optional<testing_user_agent::UserAgentFields> fields = testing_user_agent::SplitUserAgent(userAgent);
     ASSERT_TRUE(fields.has_value());
     ExpectCleanField(fields->os, "OS field");
     ExpectCleanField(fields->processor, "processor field");
@@ -60,9 +58,8 @@ TEST(IdentityToolTest, FirstLineIsTheUserAgentAndTheLinesBelowAgreeWithIt)
     ExpectCleanField(fields->model, "model field");
 
     // The labelled lines, in their order, each the value behind its field.
-    const std::array<std::wstring_view, 5> labels = {L"OS label: ", L"Processor name: ",
-                                                     L"Normalised processor: ", L"Memory label: ",
-                                                     L"Machine model: "};
+    const std::array<std::wstring_view, 5> labels
+        = {L"OS label: ", L"Processor name: ", L"Normalised processor: ", L"Memory label: ", L"Machine model: "};
     std::array<std::wstring, 5> values;
     for (std::size_t i = 0; i < labels.size(); ++i) {
         ASSERT_TRUE(output.lines[i + 1].starts_with(labels[i])) << "line " << i + 2;
@@ -84,4 +81,4 @@ TEST(IdentityToolTest, FirstLineIsTheUserAgentAndTheLinesBelowAgreeWithIt)
     EXPECT_EQ(machineModel, GetMachineModel());
 }
 
-}  // namespace
+} // namespace

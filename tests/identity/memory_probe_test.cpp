@@ -44,8 +44,7 @@ const MemoryCase kMemoryCases[] = {
     {1024 * kGiB, L"1024GB", "1 TiB"},
     {std::uint64_t{1} << 50, L"1048576GB", "1 PiB: no digit grouping"},
     {(std::uint64_t{1} << 31) * kGiB - kGiB, L"2147483647GB", "the largest 32-bit count"},
-    {(std::uint64_t{1} << 31) * kGiB - kGiB / 2, L"2147483647GB",
-     "rounds to 2^31 GiB: saturates"},
+    {(std::uint64_t{1} << 31) * kGiB - kGiB / 2, L"2147483647GB", "rounds to 2^31 GiB: saturates"},
     {std::numeric_limits<std::uint64_t>::max(), L"2147483647GB", "the largest byte count"},
 };
 
@@ -65,8 +64,7 @@ struct GroupingPunctuation : std::numpunct<wchar_t> {
 
 TEST(MemoryLabelTest, IgnoresTheGlobalLocale)
 {
-    const std::locale previous =
-        std::locale::global(std::locale(std::locale::classic(), new GroupingPunctuation));
+    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new GroupingPunctuation));
     const std::wstring fractional = MemoryLabel(8482560410);
     const std::wstring whole = MemoryLabel(std::uint64_t{1} << 50);
     std::locale::global(previous);
@@ -75,4 +73,4 @@ TEST(MemoryLabelTest, IgnoresTheGlobalLocale)
     EXPECT_EQ(whole, L"1048576GB");
 }
 
-}  // namespace
+} // namespace

@@ -15,18 +15,18 @@ struct VersionCase {
 };
 
 const VersionCase kVersionCases[] = {
-    {10, 21999, L"10"},       // one below the Windows 11 threshold
-    {10, 22000, L"11"},       // the threshold itself
+    {10, 21999, L"10"}, // one below the Windows 11 threshold
+    {10, 22000, L"11"}, // the threshold itself
     {10, 22631, L"11"},
     {10, 26100, L"11"},
     {10, 0, L"10"},
-    {10, 18362, L"10"},       // what Wine reports for "win10"
+    {10, 18362, L"10"}, // what Wine reports for "win10"
     {6, 9600, L"6"},
-    {6, 7601, L"6"},          // what Wine reports for "win7"
+    {6, 7601, L"6"}, // what Wine reports for "win7"
     {5, 2600, L"5"},
-    {6, 22000, L"11"},        // the build decides, whatever the major version
+    {6, 22000, L"11"}, // the build decides, whatever the major version
     {0, 4294967295u, L"11"},
-    {11, 21999, L"11"},       // a major version 11 below the threshold is written as a number
+    {11, 21999, L"11"}, // a major version 11 below the threshold is written as a number
     {0, 0, L"0"},
     {12, 100, L"12"},
     {4294967295u, 1, L"4294967295"},
@@ -35,8 +35,7 @@ const VersionCase kVersionCases[] = {
 TEST(OsVersionLabelTest, MapsMajorVersionAndBuild)
 {
     for (const VersionCase& row : kVersionCases) {
-        EXPECT_EQ(OsVersionLabel(row.major, row.build), row.label)
-            << "major " << row.major << ", build " << row.build;
+        EXPECT_EQ(OsVersionLabel(row.major, row.build), row.label) << "major " << row.major << ", build " << row.build;
     }
 }
 
@@ -49,8 +48,7 @@ struct GroupingPunctuation : std::numpunct<wchar_t> {
 
 TEST(OsVersionLabelTest, IgnoresTheGlobalLocale)
 {
-    const std::locale previous =
-        std::locale::global(std::locale(std::locale::classic(), new GroupingPunctuation));
+    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new GroupingPunctuation));
     const std::wstring large = OsVersionLabel(4294967295u, 1);
     const std::wstring small = OsVersionLabel(6, 7601);
     std::locale::global(previous);
@@ -59,4 +57,4 @@ TEST(OsVersionLabelTest, IgnoresTheGlobalLocale)
     EXPECT_EQ(small, L"6");
 }
 
-}  // namespace
+} // namespace

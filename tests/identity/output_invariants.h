@@ -23,8 +23,16 @@ inline bool IsFieldLetterOrDigit(wchar_t unit) noexcept
         return IsLetterOrDigitAboveLatin1(unit);
     }
     constexpr std::uint32_t kRanges[][2] = {
-        {0x30, 0x39}, {0x41, 0x5A}, {0x61, 0x7A}, {0xAA, 0xAA}, {0xB2, 0xB3},
-        {0xB5, 0xB5}, {0xB9, 0xBA}, {0xC0, 0xD6}, {0xD8, 0xF6}, {0xF8, 0xFF},
+        {0x30, 0x39},
+        {0x41, 0x5A},
+        {0x61, 0x7A},
+        {0xAA, 0xAA},
+        {0xB2, 0xB3},
+        {0xB5, 0xB5},
+        {0xB9, 0xBA},
+        {0xC0, 0xD6},
+        {0xD8, 0xF6},
+        {0xF8, 0xFF},
     };
     for (const auto& range : kRanges) {
         if (value >= range[0] && value <= range[1]) {
@@ -62,7 +70,7 @@ inline const char* SanitizedFieldFault(std::wstring_view input, std::wstring_vie
         return "does not begin and end with a letter or digit";
     }
     for (const std::wstring_view pair :
-         {std::wstring_view{L"  "}, std::wstring_view{L"--"}, std::wstring_view{L" -"}}) {
+        {std::wstring_view{L"  "}, std::wstring_view{L"--"}, std::wstring_view{L" -"}}) {
         if (output.find(pair) != std::wstring_view::npos) {
             return "doubled separator or hyphen after a blank";
         }
@@ -95,9 +103,9 @@ inline bool IsIntelLabel(std::wstring_view label)
         return false;
     }
     const std::wstring_view family = label.substr(kPrefix.size(), 3);
-    return (family[0] == L'i' || family[0] == L'I') &&
-           std::wstring_view{L"3579"}.find(family[1]) != std::wstring_view::npos &&
-           family[2] == L'-' && IsModelNumber(label.substr(kPrefix.size() + 3), 3, 5);
+    return (family[0] == L'i' || family[0] == L'I')
+        && std::wstring_view{L"3579"}.find(family[1]) != std::wstring_view::npos && family[2] == L'-'
+        && IsModelNumber(label.substr(kPrefix.size() + 3), 3, 5);
 }
 
 inline bool IsRyzenLabel(std::wstring_view label)
@@ -128,10 +136,10 @@ inline bool IsModelTokenOf(std::wstring_view input, std::wstring_view label)
         }
     }
     const bool endsInDigit = label.size() >= 2 && IsAsciiDigit(label.back());
-    const bool endsInDigitAndLetter =
-        label.size() >= 3 && IsAsciiLetter(label.back()) && IsAsciiDigit(label[label.size() - 2]);
-    return (endsInDigit || endsInDigitAndLetter) && input.size() >= label.size() &&
-           input.substr(input.size() - label.size()) == label;
+    const bool endsInDigitAndLetter
+        = label.size() >= 3 && IsAsciiLetter(label.back()) && IsAsciiDigit(label[label.size() - 2]);
+    return (endsInDigit || endsInDigitAndLetter) && input.size() >= label.size()
+        && input.substr(input.size() - label.size()) == label;
 }
 
 inline bool IsTrimmedUnit(wchar_t unit) noexcept
@@ -142,8 +150,8 @@ inline bool IsTrimmedUnit(wchar_t unit) noexcept
 // The text is trimmed before it is cut, so only a cut text can end in white space.
 inline bool IsFallbackLabel(std::wstring_view label)
 {
-    return label.size() <= kMaxFallbackProcessorNameLength && !IsTrimmedUnit(label.front()) &&
-           (!IsTrimmedUnit(label.back()) || label.size() == kMaxFallbackProcessorNameLength);
+    return label.size() <= kMaxFallbackProcessorNameLength && !IsTrimmedUnit(label.front())
+        && (!IsTrimmedUnit(label.back()) || label.size() == kMaxFallbackProcessorNameLength);
 }
 
 inline const char* ProcessorLabelFault(std::wstring_view input, std::wstring_view label)
@@ -151,11 +159,11 @@ inline const char* ProcessorLabelFault(std::wstring_view input, std::wstring_vie
     if (label.empty()) {
         return "empty label";
     }
-    if (label == L"-" || IsIntelLabel(label) || IsRyzenLabel(label) ||
-        IsModelTokenOf(input, label) || IsFallbackLabel(label)) {
+    if (label == L"-" || IsIntelLabel(label) || IsRyzenLabel(label) || IsModelTokenOf(input, label)
+        || IsFallbackLabel(label)) {
         return nullptr;
     }
     return "label of no allowed shape";
 }
 
-}  // namespace output_invariants
+} // namespace output_invariants

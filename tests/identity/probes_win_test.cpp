@@ -20,8 +20,8 @@ namespace {
 
 RtlGetVersionRoutine FindRtlGetVersion()
 {
-    return reinterpret_cast<RtlGetVersionRoutine>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
+    return reinterpret_cast<RtlGetVersionRoutine>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
 }
 
 bool RunningOnWine()
@@ -38,8 +38,7 @@ TEST(OsVersionProbeWinTest, MatchesRtlGetVersionReadDirectly)
     ASSERT_EQ(routine(&version), 0);
 
     EXPECT_EQ(GetOsVersionLabel(), OsVersionLabel(version.dwMajorVersion, version.dwBuildNumber))
-        << version.dwMajorVersion << "." << version.dwMinorVersion << " build "
-        << version.dwBuildNumber;
+        << version.dwMajorVersion << "." << version.dwMinorVersion << " build " << version.dwBuildNumber;
 }
 
 TEST(OsVersionProbeWinTest, MissingModuleOrRoutineGivesTheMissingMark)
@@ -97,11 +96,10 @@ public:
         : m_root(root), m_subKey(subKey), m_name(name)
     {
         DWORD size = 0;
-        if (RegGetValueW(root, subKey, name, RRF_RT_ANY | RRF_NOEXPAND, &m_type, nullptr, &size) ==
-            ERROR_SUCCESS) {
+        if (RegGetValueW(root, subKey, name, RRF_RT_ANY | RRF_NOEXPAND, &m_type, nullptr, &size) == ERROR_SUCCESS) {
             m_data.resize(size);
-            m_present = RegGetValueW(root, subKey, name, RRF_RT_ANY | RRF_NOEXPAND, &m_type,
-                                     m_data.data(), &size) == ERROR_SUCCESS;
+            m_present = RegGetValueW(root, subKey, name, RRF_RT_ANY | RRF_NOEXPAND, &m_type, m_data.data(), &size)
+                == ERROR_SUCCESS;
             m_data.resize(size);
         }
     }
@@ -110,8 +108,7 @@ public:
     ~RegistryValueRestorer()
     {
         if (m_present) {
-            RegSetKeyValueW(m_root, m_subKey, m_name, m_type, m_data.data(),
-                            static_cast<DWORD>(m_data.size()));
+            RegSetKeyValueW(m_root, m_subKey, m_name, m_type, m_data.data(), static_cast<DWORD>(m_data.size()));
         } else {
             RegDeleteKeyValueW(m_root, m_subKey, m_name);
         }
@@ -130,8 +127,8 @@ private:
 
 LSTATUS SetString(HKEY root, const wchar_t* subKey, const wchar_t* name, const std::wstring& value)
 {
-    return RegSetKeyValueW(root, subKey, name, REG_SZ, value.c_str(),
-                           static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    return RegSetKeyValueW(
+        root, subKey, name, REG_SZ, value.c_str(), static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
 }
 
 // Wine reads the version once per process, at start: each setting is tried in a new
@@ -148,16 +145,14 @@ TEST(OsVersionProbeWinTest, FollowsTheWineVersionSetting)
         GTEST_SKIP() << "the version settings under HKCU\\Software\\Wine are Wine's own";
     }
     constexpr const wchar_t* kWineKey = L"Software\\Wine";
-    constexpr const wchar_t* kCurrentVersionKey =
-        L"Software\\Microsoft\\Windows NT\\CurrentVersion";
+    constexpr const wchar_t* kCurrentVersionKey = L"Software\\Microsoft\\Windows NT\\CurrentVersion";
     const RegistryValueRestorer version(HKEY_CURRENT_USER, kWineKey, L"Version");
-    const RegistryValueRestorer build(HKEY_LOCAL_MACHINE, kCurrentVersionKey,
-                                      L"CurrentBuildNumber");
+    const RegistryValueRestorer build(HKEY_LOCAL_MACHINE, kCurrentVersionKey, L"CurrentBuildNumber");
     ASSERT_TRUE(build.Present());
 
     struct SettingCase {
-        std::optional<std::wstring> versionOverride;  // nothing: no Version value
-        std::optional<std::wstring> buildNumber;  // nothing: leave CurrentBuildNumber alone
+        std::optional<std::wstring> versionOverride; // nothing: no Version value
+        std::optional<std::wstring> buildNumber; // nothing: leave CurrentBuildNumber alone
         const wchar_t* label;
         const char* note;
     };
@@ -170,15 +165,13 @@ TEST(OsVersionProbeWinTest, FollowsTheWineVersionSetting)
     };
     for (const SettingCase& row : cases) {
         if (row.versionOverride) {
-            ASSERT_EQ(SetString(HKEY_CURRENT_USER, kWineKey, L"Version", *row.versionOverride),
-                      ERROR_SUCCESS);
+            ASSERT_EQ(SetString(HKEY_CURRENT_USER, kWineKey, L"Version", *row.versionOverride), ERROR_SUCCESS);
         } else {
             RegDeleteKeyValueW(HKEY_CURRENT_USER, kWineKey, L"Version");
         }
         if (row.buildNumber) {
-            ASSERT_EQ(SetString(HKEY_LOCAL_MACHINE, kCurrentVersionKey, L"CurrentBuildNumber",
-                                *row.buildNumber),
-                      ERROR_SUCCESS);
+            ASSERT_EQ(SetString(HKEY_LOCAL_MACHINE, kCurrentVersionKey, L"CurrentBuildNumber", *row.buildNumber),
+                ERROR_SUCCESS);
         }
 
         const testing_tool::ToolOutput output = testing_tool::RunIdentityTool();
@@ -194,8 +187,7 @@ TEST(MemoryProbeWinTest, MatchesGlobalMemoryStatusEx)
     ASSERT_TRUE(GlobalMemoryStatusEx(&status));
     ASSERT_GT(status.ullTotalPhys, 0u);
 
-    EXPECT_EQ(GetMemoryLabel(), MemoryLabel(status.ullTotalPhys))
-        << status.ullTotalPhys << " bytes";
+    EXPECT_EQ(GetMemoryLabel(), MemoryLabel(status.ullTotalPhys)) << status.ullTotalPhys << " bytes";
 }
 
-}  // namespace
+} // namespace

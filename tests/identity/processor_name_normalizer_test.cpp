@@ -25,8 +25,7 @@ std::string Narrow(const std::wstring& text)
 void ExpectRows(const std::vector<Row>& rows)
 {
     for (const Row& row : rows) {
-        EXPECT_EQ(NormalizeProcessorName(row.input), row.expected)
-            << "input: " << Narrow(row.input);
+        EXPECT_EQ(NormalizeProcessorName(row.input), row.expected) << "input: " << Narrow(row.input);
     }
 }
 
@@ -63,8 +62,7 @@ TEST(NormalizeProcessorName, WorkedExamples)
         {L"AMD Ryzen 7 7840HS w/ Radeon 780M Graphics", L"AMD Ryzen 7 7840H"},
         {L"Intel(R) Core(TM) Ultra 7 155H", L"155H"},
         {L"Intel Core i7-12", L"i7-12"},
-        {L"AMD Ryzen 7 PRO 4750U with Radeon Graphics",
-         L"AMD Ryzen 7 PRO 4750U with Radeon Graphi"},
+        {L"AMD Ryzen 7 PRO 4750U with Radeon Graphics", L"AMD Ryzen 7 PRO 4750U with Radeon Graphi"},
         {L"Intel(R) Celeron(R) N4020 CPU @ 1.10GHz", L"Intel  Celeron  N4020   @ 1.10GHz"},
         {L"Intel(R) Pentium(R) CPU G4560 @3.50GHz", L"Intel  Pentium    G4560"},
         {L"CPU Processor", L"-"},
@@ -184,15 +182,14 @@ TEST(NormalizeProcessorName, MebibyteInputs)
         {"intel words and a model", AboutAMebibyteOf(L"intel ") + L"i7-8550U", L"Intel i7-8550U"},
         {"intel lines and a model", AboutAMebibyteOf(L"intel\n") + L"i5 1234", L"Intel i5-1234"},
         {"intel families without models", AboutAMebibyteOf(L"intel i7-12 "),
-         L"intel i7-12 intel i7-12 intel i7-12 inte"},
+            L"intel i7-12 intel i7-12 intel i7-12 inte"},
         {"ryzen run", AboutAMebibyteOf(L"ryzen"), Repeated(L"ryzen", 8)},
         {"ryzen words and a model", AboutAMebibyteOf(L"ryzen ") + L"7 5800h", L"AMD Ryzen 7 5800H"},
         {"blanks", AboutAMebibyteOf(L" \t\r\n"), L"-"},
         {"hyphens", std::wstring(kMiB, L'-'), std::wstring(40, L'-')},
         {"separator run", L"Intel i7" + AboutAMebibyteOf(L" -\t") + L"8550U", L"Intel i7-8550U"},
-        {"non-word runs",
-         L"AMD Ryzen" + AboutAMebibyteOf(L" ./-") + L"7" + AboutAMebibyteOf(L"\n()") + L"5800H",
-         L"AMD Ryzen 7 5800H"},
+        {"non-word runs", L"AMD Ryzen" + AboutAMebibyteOf(L" ./-") + L"7" + AboutAMebibyteOf(L"\n()") + L"5800H",
+            L"AMD Ryzen 7 5800H"},
         {"noise", AboutAMebibyteOf(L"(R)cpu"), L"-"},
         {"frequency", L"@" + std::wstring(kMiB, L'1') + L"GHz", L"-"},
         {"digits", std::wstring(kMiB, L'1'), std::wstring(kMiB, L'1')},
@@ -214,4 +211,4 @@ TEST(NormalizeProcessorName, FallbackCutCountsCodeUnits)
 }
 #endif
 
-}  // namespace
+} // namespace

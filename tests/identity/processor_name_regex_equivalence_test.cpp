@@ -34,27 +34,23 @@ public:
 private:
     bool Differs(wchar_t unit)
     {
-        const auto known = cache_.find(unit);
-        if (known != cache_.end()) {
+        const auto known = m_cache.find(unit);
+        if (known != m_cache.end()) {
             return known->second;
         }
         const std::wstring single(1, unit);
         bool differs = false;
-        for (std::size_t k = 0; k < platform_.size(); ++k) {
-            differs = differs || std::regex_match(single, platform_[k]) !=
-                                     std::regex_match(single, classic_[k]);
+        for (std::size_t k = 0; k < m_platform.size(); ++k) {
+            differs = differs || std::regex_match(single, m_platform[k]) != std::regex_match(single, m_classic[k]);
         }
-        cache_.emplace(unit, differs);
+        m_cache.emplace(unit, differs);
         return differs;
     }
 
-    std::array<std::wregex, 3> platform_{std::wregex(L"[\\w]"), std::wregex(L"[\\d]"),
-                                         std::wregex(L"[\\s]")};
-    std::array<reference::ClassicNormalizer::Regex, 3> classic_{
-        reference::ClassicNormalizer::Regex(L"[\\w]"),
-        reference::ClassicNormalizer::Regex(L"[\\d]"),
-        reference::ClassicNormalizer::Regex(L"[\\s]")};
-    std::unordered_map<wchar_t, bool> cache_;
+    std::array<std::wregex, 3> m_platform{std::wregex(L"[\\w]"), std::wregex(L"[\\d]"), std::wregex(L"[\\s]")};
+    std::array<reference::ClassicNormalizer::Regex, 3> m_classic{reference::ClassicNormalizer::Regex(L"[\\w]"),
+        reference::ClassicNormalizer::Regex(L"[\\d]"), reference::ClassicNormalizer::Regex(L"[\\s]")};
+    std::unordered_map<wchar_t, bool> m_cache;
 };
 
 // Every input must give what the classic rules give, and what std::wregex gives unless
@@ -64,27 +60,27 @@ public:
     void Check(const std::wstring& input)
     {
         const std::wstring actual = NormalizeProcessorName(input);
-        ++checked_;
-        const std::wstring classic = classic_(input);
+        ++m_checked;
+        const std::wstring classic = m_classic(input);
         if (actual != classic) {
-            ADD_FAILURE() << "classic rules differ for \"" << Escaped(input) << "\": got \""
-                          << Escaped(actual) << "\", expected \"" << Escaped(classic) << "\"";
+            ADD_FAILURE() << "classic rules differ for \"" << Escaped(input) << "\": got \"" << Escaped(actual)
+                          << "\", expected \"" << Escaped(classic) << "\"";
             return;
         }
-        const std::wstring platform = platform_(input);
+        const std::wstring platform = m_platform(input);
         if (actual == platform) {
             return;
         }
-        if (variance_.Contains(input)) {
-            ++platformVariances_;
+        if (m_variance.Contains(input)) {
+            ++m_platformVariances;
             return;
         }
-        ADD_FAILURE() << "std::wregex differs for \"" << Escaped(input) << "\": got \""
-                      << Escaped(actual) << "\", expected \"" << Escaped(platform) << "\"";
+        ADD_FAILURE() << "std::wregex differs for \"" << Escaped(input) << "\": got \"" << Escaped(actual)
+                      << "\", expected \"" << Escaped(platform) << "\"";
     }
 
-    std::size_t Checked() const { return checked_; }
-    std::size_t PlatformVariances() const { return platformVariances_; }
+    std::size_t Checked() const { return m_checked; }
+    std::size_t PlatformVariances() const { return m_platformVariances; }
 
     static std::string Escaped(const std::wstring& text)
     {
@@ -103,11 +99,11 @@ public:
     }
 
 private:
-    reference::PlatformNormalizer platform_;
-    reference::ClassicNormalizer classic_;
-    PlatformClassVariance variance_;
-    std::size_t checked_ = 0;
-    std::size_t platformVariances_ = 0;
+    reference::PlatformNormalizer m_platform;
+    reference::ClassicNormalizer m_classic;
+    PlatformClassVariance m_variance;
+    std::size_t m_checked = 0;
+    std::size_t m_platformVariances = 0;
 };
 
 std::uint64_t SplitMix64(std::uint64_t& state)
@@ -122,34 +118,167 @@ std::uint64_t SplitMix64(std::uint64_t& state)
 // the words across their borders; with separators of every class and units whose class
 // or case folding differs between locales.
 constexpr std::wstring_view kTokens[] = {
-    L"intel",  L"INTEL",      L"Intel",  L"int",    L"el",     L"i",          L"I",
-    L"i3",     L"i5",         L"I7",     L"i9",     L"i4",     L"amd",        L"AMD",
-    L"am",     L"d",          L"ryzen",  L"Ryzen",  L"RYZEN",  L"ryz",        L"en",
-    L"0",      L"1",          L"3",      L"5",      L"7",      L"9",          L"12",
-    L"56",     L"123",        L"1165",   L"12345",  L"123456", L"-",          L"--",
-    L" ",      L"  ",         L"\t",     L"\n",     L"\r",     L"\v",         L"\f",
-    L"_",      L".",          L",",      L"@",      L"@2.60",  L"ghz",        L"GHz",
-    L"GHZ",    L"(R)",        L"(r)",    L"(tm)",   L"(TM)",   L"(",          L")",
-    L"R",      L"TM",         L"cpu",    L"CPU",    L"pro",    L"processor",  L"cessor",
-    L"series", L"generation", L"Gen",    L"PRO",    L"a",      L"G",          L"H",
-    L"U",      L"x",          L"Z",      L"/",      L"w/",     L"\u00e9",     L"\u00a0",
-    L"\u2028", L"\u2029",     L"\u0085", L"\u3000", L"\u00b2", L"\u0661",     L"\u0966",
-    L"\u0130", L"\u0131",     L"\u017f", L"\u212a", L"\u0399", L"\U0001F600",
+    L"intel",
+    L"INTEL",
+    L"Intel",
+    L"int",
+    L"el",
+    L"i",
+    L"I",
+    L"i3",
+    L"i5",
+    L"I7",
+    L"i9",
+    L"i4",
+    L"amd",
+    L"AMD",
+    L"am",
+    L"d",
+    L"ryzen",
+    L"Ryzen",
+    L"RYZEN",
+    L"ryz",
+    L"en",
+    L"0",
+    L"1",
+    L"3",
+    L"5",
+    L"7",
+    L"9",
+    L"12",
+    L"56",
+    L"123",
+    L"1165",
+    L"12345",
+    L"123456",
+    L"-",
+    L"--",
+    L" ",
+    L"  ",
+    L"\t",
+    L"\n",
+    L"\r",
+    L"\v",
+    L"\f",
+    L"_",
+    L".",
+    L",",
+    L"@",
+    L"@2.60",
+    L"ghz",
+    L"GHz",
+    L"GHZ",
+    L"(R)",
+    L"(r)",
+    L"(tm)",
+    L"(TM)",
+    L"(",
+    L")",
+    L"R",
+    L"TM",
+    L"cpu",
+    L"CPU",
+    L"pro",
+    L"processor",
+    L"cessor",
+    L"series",
+    L"generation",
+    L"Gen",
+    L"PRO",
+    L"a",
+    L"G",
+    L"H",
+    L"U",
+    L"x",
+    L"Z",
+    L"/",
+    L"w/",
+    L"\u00e9",
+    L"\u00a0",
+    L"\u2028",
+    L"\u2029",
+    L"\u0085",
+    L"\u3000",
+    L"\u00b2",
+    L"\u0661",
+    L"\u0966",
+    L"\u0130",
+    L"\u0131",
+    L"\u017f",
+    L"\u212a",
+    L"\u0399",
+    L"\U0001F600",
 };
 
 // Smaller alphabets around each family rule, so that near misses of its expression
 // come up often.
 constexpr std::wstring_view kIntelTokens[] = {
-    L"intel",  L"Intel ", L"INTEL", L"i",  L"I",   L"i3",   L"i5 ",   L"I7",    L"i7-",
-    L"i9",     L"i4",     L"7",     L"12", L"123", L"1165", L"8550U", L"12345", L"123456",
-    L"G",      L"u",      L"-",     L" ",  L"\t",  L"\n",   L"\r",    L"\v",    L"\u2028",
-    L"\u00a0", L"\u3000", L"_",     L".",  L"(R)", L"cpu",  L"x",
+    L"intel",
+    L"Intel ",
+    L"INTEL",
+    L"i",
+    L"I",
+    L"i3",
+    L"i5 ",
+    L"I7",
+    L"i7-",
+    L"i9",
+    L"i4",
+    L"7",
+    L"12",
+    L"123",
+    L"1165",
+    L"8550U",
+    L"12345",
+    L"123456",
+    L"G",
+    L"u",
+    L"-",
+    L" ",
+    L"\t",
+    L"\n",
+    L"\r",
+    L"\v",
+    L"\u2028",
+    L"\u00a0",
+    L"\u3000",
+    L"_",
+    L".",
+    L"(R)",
+    L"cpu",
+    L"x",
 };
 constexpr std::wstring_view kRyzenTokens[] = {
-    L"amd", L"AMD",    L"ryzen",  L"Ryzen",  L"RYZEN", L"ryz",    L"1", L"5",
-    L"7",   L"12",     L"56",     L"123",    L"5800",  L"56000",  L"H", L"x",
-    L"S",   L"-",      L" ",      L"\t",     L"\n",    L"_",      L".", L"/",
-    L"PRO", L"\u00e9", L"\u00b2", L"\u0661", L"(TM)",  L"series",
+    L"amd",
+    L"AMD",
+    L"ryzen",
+    L"Ryzen",
+    L"RYZEN",
+    L"ryz",
+    L"1",
+    L"5",
+    L"7",
+    L"12",
+    L"56",
+    L"123",
+    L"5800",
+    L"56000",
+    L"H",
+    L"x",
+    L"S",
+    L"-",
+    L" ",
+    L"\t",
+    L"\n",
+    L"_",
+    L".",
+    L"/",
+    L"PRO",
+    L"\u00e9",
+    L"\u00b2",
+    L"\u0661",
+    L"(TM)",
+    L"series",
 };
 
 template <std::size_t Count>
@@ -226,10 +355,9 @@ TEST(ProcessorNameRegexEquivalence, ClassicClassesDecideOutsideAscii)
         {L"Intel i7\v-\f8550U", L"Intel i7-8550U"},
     };
     for (const auto& row : cases) {
-        EXPECT_EQ(NormalizeProcessorName(row.input), row.expected)
-            << EquivalenceCheck::Escaped(row.input);
+        EXPECT_EQ(NormalizeProcessorName(row.input), row.expected) << EquivalenceCheck::Escaped(row.input);
         EXPECT_EQ(classic(row.input), row.expected) << EquivalenceCheck::Escaped(row.input);
     }
 }
 
-}  // namespace
+} // namespace

@@ -28,4 +28,4 @@ struct RecordingWmiQuery {
     }
 };
 
-}  // namespace testing_wmi
+} // namespace testing_wmi

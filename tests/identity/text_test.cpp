@@ -34,8 +34,7 @@ TEST(TrimWhitespace, KeepsOtherWhiteSpace)
     const std::wstring others[] = {L"\u00a0", L"\v", L"\f", L"\u2028", L"\u3000", L"\u0085"};
     for (const std::wstring& other : others) {
         const std::wstring padded = other + L"a" + other;
-        EXPECT_EQ(TrimWhitespace(L" " + padded + L"\t"), padded)
-            << "unit " << static_cast<unsigned>(other[0]);
+        EXPECT_EQ(TrimWhitespace(L" " + padded + L"\t"), padded) << "unit " << static_cast<unsigned>(other[0]);
     }
 }
 
@@ -54,4 +53,4 @@ TEST(IsMissingValue, OnlyTheSingleHyphen)
     EXPECT_FALSE(IsMissingValue(L"\u2010"));
 }
 
-}  // namespace
+} // namespace

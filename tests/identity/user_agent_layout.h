@@ -28,30 +28,25 @@ struct UserAgentFields {
 inline std::optional<UserAgentFields> SplitUserAgent(const std::wstring& userAgent)
 {
     const std::wstring suffix = Suffix();
-    if (userAgent.size() < kPrefix.size() + suffix.size() || !userAgent.starts_with(kPrefix) ||
-        !userAgent.ends_with(suffix)) {
+    if (userAgent.size() < kPrefix.size() + suffix.size() || !userAgent.starts_with(kPrefix)
+        || !userAgent.ends_with(suffix)) {
         return std::nullopt;
     }
-    const std::wstring middle =
-        userAgent.substr(kPrefix.size(), userAgent.size() - kPrefix.size() - suffix.size());
-    if (std::count(middle.begin(), middle.end(), L';') != 2 ||
-        std::count(middle.begin(), middle.end(), L'/') != 1 ||
-        middle.find_first_of(L"()*") != std::wstring::npos) {
+    const std::wstring middle = userAgent.substr(kPrefix.size(), userAgent.size() - kPrefix.size() - suffix.size());
+    if (std::count(middle.begin(), middle.end(), L';') != 2 || std::count(middle.begin(), middle.end(), L'/') != 1
+        || middle.find_first_of(L"()*") != std::wstring::npos) {
         return std::nullopt;
     }
     const std::size_t firstSeparator = middle.find(L"; ");
     const std::size_t slash = middle.find(L'/');
-    const std::size_t secondSeparator = firstSeparator == std::wstring::npos
-                                            ? std::wstring::npos
-                                            : middle.find(L"; ", firstSeparator + 1);
-    if (secondSeparator == std::wstring::npos ||
-        !(firstSeparator < slash && slash < secondSeparator)) {
+    const std::size_t secondSeparator
+        = firstSeparator == std::wstring::npos ? std::wstring::npos : middle.find(L"; ", firstSeparator + 1);
+    if (secondSeparator == std::wstring::npos || !(firstSeparator < slash && slash < secondSeparator)) {
         return std::nullopt;
     }
     return UserAgentFields{middle.substr(0, firstSeparator),
-                           middle.substr(firstSeparator + 2, slash - firstSeparator - 2),
-                           middle.substr(slash + 1, secondSeparator - slash - 1),
-                           middle.substr(secondSeparator + 2)};
+        middle.substr(firstSeparator + 2, slash - firstSeparator - 2),
+        middle.substr(slash + 1, secondSeparator - slash - 1), middle.substr(secondSeparator + 2)};
 }
 
-}  // namespace testing_user_agent
+} // namespace testing_user_agent

@@ -23,16 +23,14 @@ bool IsWellFormedField(const std::wstring& field)
     if (field == L"-") {
         return true;
     }
-    return !field.empty() && field.front() != L' ' && field.front() != L'-' &&
-           field.back() != L' ' && field.back() != L'-' &&
-           field.find(L"  ") == std::wstring::npos;
+    return !field.empty() && field.front() != L' ' && field.front() != L'-' && field.back() != L' '
+        && field.back() != L'-' && field.find(L"  ") == std::wstring::npos;
 }
 
 TEST(UserAgentTest, AllProbesFailing)
 {
     EXPECT_EQ(ComposeUserAgent(L"-", L"-", L"-", L"-"),
-              std::wstring(L"Mozilla/5.0 (Windows -; -/-; -;Lumora)") + kClientToken +
-                  L"*2026.5.11");
+        std::wstring(L"Mozilla/5.0 (Windows -; -/-; -;Lumora)") + kClientToken + L"*2026.5.11");
 }
 
 struct CompositionCase {
@@ -47,24 +45,24 @@ struct CompositionCase {
 const CompositionCase kCompositionCases[] = {
     {L"11", L"-", L"16GB", L"-", L"Mozilla/5.0 (Windows 11; -/16GB; -;Lumora)"},
     {L"10", L"Intel i7-10750H", L"7.9GB", L"Acme Inc. / Book 15",
-     L"Mozilla/5.0 (Windows 10; Intel i7-10750H/7 9GB; Acme Inc Book 15;Lumora)"},
+        L"Mozilla/5.0 (Windows 10; Intel i7-10750H/7 9GB; Acme Inc Book 15;Lumora)"},
     {L"6", L"AMD Ryzen 7 5800H", L"10.0GB", L"The Wine Project Wine",
-     L"Mozilla/5.0 (Windows 6; AMD Ryzen 7 5800H/10 0GB; The Wine Project Wine;Lumora)"},
+        L"Mozilla/5.0 (Windows 6; AMD Ryzen 7 5800H/10 0GB; The Wine Project Wine;Lumora)"},
     {L"10", L"Intel  Celeron  N4020   @ 1.10GHz", L"4.0GB", L"ASUSTeK COMPUTER INC. X515MA",
-     L"Mozilla/5.0 (Windows 10; Intel Celeron N4020 1 10GHz/4 0GB; ASUSTeK COMPUTER INC "
-     L"X515MA;Lumora)"},
+        L"Mozilla/5.0 (Windows 10; Intel Celeron N4020 1 10GHz/4 0GB; ASUSTeK COMPUTER INC "
+        L"X515MA;Lumora)"},
     {L"", L"", L"", L"", L"Mozilla/5.0 (Windows -; -/-; -;Lumora)"},
     {L";", L"/", L"()", L"*", L"Mozilla/5.0 (Windows -; -/-; -;Lumora)"},
     {L"  11  ", L"Intel(R) Core(TM) i7-8550U CPU @ 1.80GHz", L"16GB", L"Caf\u00E9 (Book_Pro 14)",
-     L"Mozilla/5.0 (Windows 11; Intel R Core TM i7-8550U CPU 1 80GHz/16GB; Caf\u00E9 Book Pro "
-     L"14;Lumora)"},
+        L"Mozilla/5.0 (Windows 11; Intel R Core TM i7-8550U CPU 1 80GHz/16GB; Caf\u00E9 Book Pro "
+        L"14;Lumora)"},
 };
 
 TEST(UserAgentTest, LaysOutTheSanitisedFields)
 {
     for (const CompositionCase& row : kCompositionCases) {
         EXPECT_EQ(ComposeUserAgent(row.os, row.processor, row.memory, row.model),
-                  row.expectedHead + std::wstring(kClientToken) + L"*2026.5.11");
+            row.expectedHead + std::wstring(kClientToken) + L"*2026.5.11");
     }
 }
 
@@ -72,10 +70,10 @@ TEST(UserAgentTest, LaysOutTheSanitisedFields)
 // exactly the four sanitised fields, and no field holds a separator.
 TEST(UserAgentTest, RealValuesNeverBreakTheLayout)
 {
-    const std::vector<std::wstring> processors =
-        testing_text::ReadUtf8Lines(std::string(LUMORA_CORPUS_DIR) + "/cpu_names.txt");
-    const std::vector<std::wstring> models =
-        testing_text::ReadUtf8Lines(std::string(LUMORA_CORPUS_DIR) + "/machine_models.txt");
+    const std::vector<std::wstring> processors
+        = testing_text::ReadUtf8Lines(std::string(LUMORA_CORPUS_DIR) + "/cpu_names.txt");
+    const std::vector<std::wstring> models
+        = testing_text::ReadUtf8Lines(std::string(LUMORA_CORPUS_DIR) + "/machine_models.txt");
     ASSERT_FALSE(processors.empty());
     ASSERT_FALSE(models.empty());
     const std::wstring memoryLabels[] = {L"7.9GB", L"16GB", L"-"};
@@ -94,11 +92,10 @@ TEST(UserAgentTest, RealValuesNeverBreakTheLayout)
         EXPECT_EQ(fields->processor, SanitizeUserAgentField(processor));
         EXPECT_EQ(fields->memory, SanitizeUserAgentField(memory));
         EXPECT_EQ(fields->model, SanitizeUserAgentField(model));
-        for (const std::wstring* field :
-             {&fields->os, &fields->processor, &fields->memory, &fields->model}) {
+        for (const std::wstring* field : {&fields->os, &fields->processor, &fields->memory, &fields->model}) {
             EXPECT_TRUE(IsWellFormedField(*field)) << "line " << i + 1;
         }
     }
 }
 
-}  // namespace
+} // namespace

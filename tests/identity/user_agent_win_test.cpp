@@ -58,7 +58,7 @@ WmiFields FieldsReadOnAFreshThread()
 
 struct CallerCase {
     const char* name;
-    std::optional<DWORD> apartment;  // CoInitializeEx's model; nothing: no COM at all
+    std::optional<DWORD> apartment; // CoInitializeEx's model; nothing: no COM at all
     bool workerStartedFirst;
 };
 
@@ -125,14 +125,14 @@ TEST_P(ProbeUserAgentCaller, GivesTheDiagnosticToolsUserAgentWithRealProcessorAn
     }
     EXPECT_EQ(outcome.after, outcome.before) << "the caller's apartment changed";
     EXPECT_EQ(outcome.userAgent, tool.lines.front());
-    const std::optional<testing_user_agent::UserAgentFields> fields =
-        testing_user_agent::SplitUserAgent(outcome.userAgent);
+    const std::optional<testing_user_agent::UserAgentFields> fields
+        = testing_user_agent::SplitUserAgent(outcome.userAgent);
     ASSERT_TRUE(fields) << ::testing::PrintToString(outcome.userAgent);
     EXPECT_EQ(fields->processor, wmi.processor);
     EXPECT_EQ(fields->model, wmi.model);
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, ProbeUserAgentCaller, ::testing::ValuesIn(kCallers),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+} // namespace

@@ -64,8 +64,12 @@ TEST(Utf8, LoneSurrogatesEncodeAsReplacementCharacter)
         std::wstring text;
         std::string bytes;
     } cases[] = {
-        {"high", Units({L'a', 0xD800, L'b'}), "a\xEF\xBF\xBD" "b"},
-        {"low", Units({L'a', 0xDC00, L'b'}), "a\xEF\xBF\xBD" "b"},
+        {"high", Units({L'a', 0xD800, L'b'}),
+            "a\xEF\xBF\xBD"
+            "b"},
+        {"low", Units({L'a', 0xDC00, L'b'}),
+            "a\xEF\xBF\xBD"
+            "b"},
         {"high at the end", Units({L'a', 0xD83D}), "a\xEF\xBF\xBD"},
         {"pair reversed", Units({0xDE00, 0xD83D}), "\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"two highs, then a low", Units({0xD83D, 0xD83D, 0xDE00}), "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
@@ -117,9 +121,8 @@ TEST(Utf8, EncodedSurrogatesAreSequencesButNotValidText)
 TEST(Utf8, TestDecoderMapsStrayBytesToLatin1)
 {
     EXPECT_EQ(testing_text::DecodeUtf8(kBytes), kWide);
-    EXPECT_EQ(testing_text::DecodeUtf8("\xC3(\xFF\xF0\x9F\x98"),
-        Units({0xC3, L'(', 0xFF, 0xF0, 0x9F, 0x98}));
+    EXPECT_EQ(testing_text::DecodeUtf8("\xC3(\xFF\xF0\x9F\x98"), Units({0xC3, L'(', 0xFF, 0xF0, 0x9F, 0x98}));
     EXPECT_EQ(testing_text::DecodeUtf8("\xED\xA0\x80"), Units({static_cast<wchar_t>(0xD800)}));
 }
 
-}  // namespace
+} // namespace

@@ -50,4 +50,4 @@ inline std::vector<std::wstring> ReadUtf8Lines(const std::string& path)
     return lines;
 }
 
-}  // namespace testing_text
+} // namespace testing_text

@@ -89,4 +89,4 @@ TEST(Utf8Win, DecoderReplacesInvalidSequences)
     EXPECT_EQ(WideFromUtf8("\xFF\xFE"), L"\uFFFD\uFFFD");
 }
 
-}  // namespace
+} // namespace

@@ -43,7 +43,7 @@ struct RawProperty {
     ULONG instances = 0;
     HRESULT getResult = E_FAIL;
     VARTYPE type = VT_EMPTY;
-    std::wstring text;  // the whole string, by its length prefix, when type is VT_BSTR
+    std::wstring text; // the whole string, by its length prefix, when type is VT_BSTR
 };
 
 RawProperty ReadRawOnThisThread(const wchar_t* className, const wchar_t* propertyName)
@@ -52,15 +52,13 @@ RawProperty ReadRawOnThisThread(const wchar_t* className, const wchar_t* propert
     wil::com_ptr<IWbemLocator> locator;
     wil::com_ptr<IWbemServices> service;
     wil::com_ptr<IEnumWbemClassObject> enumerator;
-    if (FAILED(CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
-                                locator.put_void())) ||
-        FAILED(locator->ConnectServer(wil::make_bstr(L"ROOT\\CIMV2").get(), nullptr, nullptr,
-                                      nullptr, 0, nullptr, nullptr, service.put()))) {
+    if (FAILED(CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator, locator.put_void()))
+        || FAILED(locator->ConnectServer(
+            wil::make_bstr(L"ROOT\\CIMV2").get(), nullptr, nullptr, nullptr, 0, nullptr, nullptr, service.put()))) {
         return raw;
     }
     const std::wstring query = std::wstring(L"SELECT ") + propertyName + L" FROM " + className;
-    raw.queryResult = service->ExecQuery(
-        wil::make_bstr(L"WQL").get(), wil::make_bstr(query.c_str()).get(),
+    raw.queryResult = service->ExecQuery(wil::make_bstr(L"WQL").get(), wil::make_bstr(query.c_str()).get(),
         WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY, nullptr, enumerator.put());
     if (FAILED(raw.queryResult)) {
         return raw;
@@ -68,16 +66,13 @@ RawProperty ReadRawOnThisThread(const wchar_t* className, const wchar_t* propert
     for (;;) {
         wil::com_ptr<IWbemClassObject> object;
         ULONG returned = 0;
-        if (FAILED(
-                enumerator->Next(static_cast<LONG>(WBEM_INFINITE), 1, object.put(), &returned)) ||
-            returned != 1) {
+        if (FAILED(enumerator->Next(static_cast<LONG>(WBEM_INFINITE), 1, object.put(), &returned)) || returned != 1) {
             return raw;
         }
         if (++raw.instances == 1) {
             VARIANT value;
             VariantInit(&value);
-            raw.getResult =
-                object->Get(wil::make_bstr(propertyName).get(), 0, &value, nullptr, nullptr);
+            raw.getResult = object->Get(wil::make_bstr(propertyName).get(), 0, &value, nullptr, nullptr);
             raw.type = V_VT(&value);
             if (V_VT(&value) == VT_BSTR && V_BSTR(&value) != nullptr) {
                 raw.text.assign(V_BSTR(&value), SysStringLen(V_BSTR(&value)));
@@ -116,8 +111,7 @@ TEST(WmiQueryTest, StringPropertiesComeBackTrimmed)
         {L"Win32_Processor", L"Name", "the processor's brand string"},
         {L"Win32_ComputerSystem", L"Manufacturer", "\"The Wine Project\" under Wine"},
         {L"Win32_BaseBoard", L"Product", "\"Base Board\" under Wine"},
-        {L"Win32_ComputerSystem", L"TotalPhysicalMemory",
-         "a 64-bit count, which WMI delivers as a string"},
+        {L"Win32_ComputerSystem", L"TotalPhysicalMemory", "a 64-bit count, which WMI delivers as a string"},
     };
     for (const PropertyCase& row : cases) {
         const RawProperty raw = ReadRaw(row.className, row.propertyName);
@@ -146,7 +140,7 @@ TEST(WmiQueryTest, ValuesOtherThanStringsAreMissing)
     struct TypedCase {
         const wchar_t* className;
         const wchar_t* propertyName;
-        VARTYPE type;  // as WMI delivers it
+        VARTYPE type; // as WMI delivers it
         const char* note;
     };
     const TypedCase cases[] = {
@@ -290,8 +284,8 @@ TEST(WmiQueryTest, AStringThatCannotBeAllocatedRaisesOutOfMemory)
 {
     // Freed strings would otherwise wait in the OLE Automation cache, and later strings
     // would come from there without an allocation to fail.
-    const auto disableStringCache = reinterpret_cast<void(WINAPI*)()>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"oleaut32.dll"), "SetOaNoCache")));
+    const auto disableStringCache = reinterpret_cast<void(WINAPI*)()>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"oleaut32.dll"), "SetOaNoCache")));
     if (disableStringCache == nullptr) {
         GTEST_SKIP() << "oleaut32 has no SetOaNoCache; its string cache stays on";
     }
@@ -347,4 +341,4 @@ TEST(WmiQueryTest, AStringThatCannotBeAllocatedRaisesOutOfMemory)
     EXPECT_EQ(raisedRuns, 4);
 }
 
-}  // namespace
+} // namespace

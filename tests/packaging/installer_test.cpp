@@ -74,8 +74,8 @@ bool Exists(const std::wstring& path)
 
 bool SamePath(const std::wstring& a, const std::wstring& b)
 {
-    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
-           CSTR_EQUAL;
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE)
+        == CSTR_EQUAL;
 }
 
 std::vector<std::wstring> FilesIn(const std::wstring& folder)
@@ -159,8 +159,8 @@ std::optional<std::wstring> ShortcutTarget(const std::wstring& path)
         IPersistFile* file = nullptr;
         if (SUCCEEDED(link->QueryInterface(IID_PPV_ARGS(&file)))) {
             wchar_t program[MAX_PATH] = L"";
-            if (SUCCEEDED(file->Load(path.c_str(), STGM_READ)) &&
-                SUCCEEDED(link->GetPath(program, MAX_PATH, nullptr, SLGP_RAWPATH))) {
+            if (SUCCEEDED(file->Load(path.c_str(), STGM_READ))
+                && SUCCEEDED(link->GetPath(program, MAX_PATH, nullptr, SLGP_RAWPATH))) {
                 target = program;
             }
             file->Release();
@@ -176,8 +176,8 @@ std::optional<std::wstring> ShortcutTarget(const std::wstring& path)
 // The application manifest a program carries (resource 1 of type RT_MANIFEST).
 std::string ManifestOf(const std::wstring& path)
 {
-    const HMODULE module =
-        LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    const HMODULE module
+        = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     if (!module) {
         return {};
     }
@@ -198,24 +198,23 @@ protected:
     // turns it off while these tests run; the suite puts the value back as it was.
     static void SetUpTestSuite()
     {
-        overridesFound_ = TakeSnapshot(HKEY_CURRENT_USER, kWineDllOverrides);
+        m_overridesFound = TakeSnapshot(HKEY_CURRENT_USER, kWineDllOverrides);
         const wchar_t disabled[] = L"";
-        ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, kWineDllOverrides, L"winemenubuilder.exe", REG_SZ, disabled,
-                                  sizeof disabled),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetKeyValueW(
+                      HKEY_CURRENT_USER, kWineDllOverrides, L"winemenubuilder.exe", REG_SZ, disabled, sizeof disabled),
+            ERROR_SUCCESS);
     }
 
     static void TearDownTestSuite()
     {
-        EXPECT_TRUE(RestoreSnapshot(HKEY_CURRENT_USER, kWineDllOverrides, overridesFound_));
+        EXPECT_TRUE(RestoreSnapshot(HKEY_CURRENT_USER, kWineDllOverrides, m_overridesFound));
     }
 
     void SetUp() override
     {
-        placementFound_ = TakeSnapshot(HKEY_CURRENT_USER, kPlacementKey);
-        ASSERT_TRUE(Exists(InstallerPath()))
-            << "no installer at " << ::testing::PrintToString(InstallerPath())
-            << ": build it with cmake --build build/windows --target package";
+        m_placementFound = TakeSnapshot(HKEY_CURRENT_USER, kPlacementKey);
+        ASSERT_TRUE(Exists(InstallerPath())) << "no installer at " << ::testing::PrintToString(InstallerPath())
+                                             << ": build it with cmake --build build/windows --target package";
         ASSERT_FALSE(KeyExists(HKEY_CURRENT_USER, kUninstallKey)) << "Lumora is already installed in this prefix";
         ASSERT_FALSE(Exists(InstallFolder())) << "the install folder exists before the test";
         ShellTest::SetUp();
@@ -234,7 +233,7 @@ protected:
         RemoveDirectoryW(InstallFolder().c_str());
         DeleteFileW(ShortcutPath().c_str());
         RegDeleteTreeW(HKEY_CURRENT_USER, kUninstallKey);
-        EXPECT_TRUE(RestoreSnapshot(HKEY_CURRENT_USER, kPlacementKey, placementFound_))
+        EXPECT_TRUE(RestoreSnapshot(HKEY_CURRENT_USER, kPlacementKey, m_placementFound))
             << "cannot put HKCU\\Software\\Tarnholt back";
     }
 
@@ -271,7 +270,7 @@ protected:
     static void ExpectInstalled()
     {
         EXPECT_THAT(FilesIn(InstallFolder()),
-                    UnorderedElementsAre(L"lumora.exe", L"lumora-identity.exe", L"README.txt", L"uninstall.exe"));
+            UnorderedElementsAre(L"lumora.exe", L"lumora-identity.exe", L"README.txt", L"uninstall.exe"));
 
         const std::optional<std::wstring> target = ShortcutTarget(ShortcutPath());
         ASSERT_TRUE(target) << "no shortcut at " << ::testing::PrintToString(ShortcutPath());
@@ -305,8 +304,8 @@ protected:
         ASSERT_TRUE(CloseAndExpectExitCodeZero());
     }
 
-    static inline RegistryKeySnapshot overridesFound_;
-    RegistryKeySnapshot placementFound_;
+    static inline RegistryKeySnapshot m_overridesFound;
+    RegistryKeySnapshot m_placementFound;
 };
 
 TEST_F(InstallerTest, AsksForNoElevation)

@@ -15,8 +15,8 @@ struct AttributeList {
         auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
         if (InitializeProcThreadAttributeList(list, 1, 0, &size)) {
             initialised = list;
-            if (UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof(HANDLE),
-                                          nullptr, nullptr)) {
+            if (UpdateProcThreadAttribute(
+                    list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof(HANDLE), nullptr, nullptr)) {
                 ready = list;
             }
         }
@@ -49,9 +49,9 @@ std::optional<DWORD> RunUntilJobIsEmpty(const std::wstring& commandLine, std::ch
     // ends with it.
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (!SetInformationJobObject(job.get(), JobObjectAssociateCompletionPortInformation, &association,
-                                 sizeof association) ||
-        !SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+    if (!SetInformationJobObject(
+            job.get(), JobObjectAssociateCompletionPortInformation, &association, sizeof association)
+        || !SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
         return std::nullopt;
     }
 
@@ -59,7 +59,7 @@ std::optional<DWORD> RunUntilJobIsEmpty(const std::wstring& commandLine, std::ch
     // stdio, and whoever reads our output would wait for it too.
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     wil::unique_hfile nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 &inheritable, OPEN_EXISTING, 0, nullptr));
+        &inheritable, OPEN_EXISTING, 0, nullptr));
     if (!nul) {
         return std::nullopt;
     }
@@ -80,7 +80,7 @@ std::optional<DWORD> RunUntilJobIsEmpty(const std::wstring& commandLine, std::ch
     std::wstring line = commandLine;
     PROCESS_INFORMATION info{};
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT,
-                        nullptr, nullptr, &startup.StartupInfo, &info)) {
+            nullptr, nullptr, &startup.StartupInfo, &info)) {
         return std::nullopt;
     }
     const wil::unique_handle process(info.hProcess);
@@ -93,12 +93,13 @@ std::optional<DWORD> RunUntilJobIsEmpty(const std::wstring& commandLine, std::ch
 
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (true) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         DWORD message = 0;
         ULONG_PTR key = 0;
         LPOVERLAPPED detail = nullptr;
-        if (left.count() <= 0 ||
-            !GetQueuedCompletionStatus(port.get(), &message, &key, &detail, static_cast<DWORD>(left.count()))) {
+        if (left.count() <= 0
+            || !GetQueuedCompletionStatus(port.get(), &message, &key, &detail, static_cast<DWORD>(left.count()))) {
             return std::nullopt;
         }
         if (key == reinterpret_cast<ULONG_PTR>(job.get()) && message == JOB_OBJECT_MSG_ACTIVE_PROCESS_ZERO) {

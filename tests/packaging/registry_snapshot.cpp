@@ -41,22 +41,22 @@ RegistryKeySnapshot TakeSnapshot(HKEY root, const std::wstring& path)
         DWORD nameLength = static_cast<DWORD>(name.size());
         NamedRegistryValue value;
         DWORD size = 0;
-        if (RegEnumValueW(key, index, name.data(), &nameLength, nullptr, &value.type, nullptr, &size) !=
-            ERROR_SUCCESS) {
+        if (RegEnumValueW(key, index, name.data(), &nameLength, nullptr, &value.type, nullptr, &size)
+            != ERROR_SUCCESS) {
             break;
         }
         name.resize(nameLength);
         value.name = name;
         value.data.resize(size);
-        if (RegQueryValueExW(key, value.name.c_str(), nullptr, &value.type, value.data.data(), &size) ==
-            ERROR_SUCCESS) {
+        if (RegQueryValueExW(key, value.name.c_str(), nullptr, &value.type, value.data.data(), &size)
+            == ERROR_SUCCESS) {
             value.data.resize(size);
             values.push_back(std::move(value));
         }
     }
     RegCloseKey(key);
     std::sort(values.begin(), values.end(),
-              [](const NamedRegistryValue& a, const NamedRegistryValue& b) { return a.name < b.name; });
+        [](const NamedRegistryValue& a, const NamedRegistryValue& b) { return a.name < b.name; });
     return {std::move(values)};
 }
 
@@ -79,9 +79,10 @@ bool RestoreSnapshot(HKEY root, const std::wstring& path, const RegistryKeySnaps
     }
     bool written = true;
     for (const NamedRegistryValue& value : *snapshot.values) {
-        written = RegSetValueExW(key, value.name.c_str(), 0, value.type, value.data.data(),
-                                 static_cast<DWORD>(value.data.size())) == ERROR_SUCCESS &&
-                  written;
+        written = RegSetValueExW(
+                      key, value.name.c_str(), 0, value.type, value.data.data(), static_cast<DWORD>(value.data.size()))
+                == ERROR_SUCCESS
+            && written;
     }
     RegCloseKey(key);
     return written;

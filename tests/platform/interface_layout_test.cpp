@@ -59,8 +59,8 @@ std::size_t FirstOwnSlot(const std::map<std::string, PublishedInterface>& table,
     return FirstOwnSlot(table, entry.base) + table.at(entry.base).methods.size();
 }
 
-std::size_t PublishedSlot(const std::map<std::string, PublishedInterface>& table,
-    const std::string& interfaceName, const std::string& method)
+std::size_t PublishedSlot(
+    const std::map<std::string, PublishedInterface>& table, const std::string& interfaceName, const std::string& method)
 {
     const PublishedInterface& entry = table.at(interfaceName);
     for (std::size_t i = 0; i < entry.methods.size(); ++i) {
@@ -89,8 +89,8 @@ std::string Text(const GUID& guid)
 {
     char text[40];
     std::snprintf(text, sizeof text, "%08lx-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x",
-        static_cast<unsigned long>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0], guid.Data4[1],
-        guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5], guid.Data4[6], guid.Data4[7]);
+        static_cast<unsigned long>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0], guid.Data4[1], guid.Data4[2],
+        guid.Data4[3], guid.Data4[4], guid.Data4[5], guid.Data4[6], guid.Data4[7]);
     return text;
 }
 
@@ -100,8 +100,11 @@ struct DeclaredMethod {
     std::size_t slot;
 };
 
-#define WEBVIEW2_METHOD(interfaceName, method) \
-    DeclaredMethod { #interfaceName, #method, DeclaredSlot(&interfaceName::method) }
+#define WEBVIEW2_METHOD(interfaceName, method)                                                                         \
+    DeclaredMethod                                                                                                     \
+    {                                                                                                                  \
+#interfaceName, #method, DeclaredSlot(&interfaceName::method)                                                  \
+    }
 
 TEST(InterfaceLayout, IdentifiersAreTheRuntimes)
 {

@@ -16,8 +16,8 @@ namespace {
 constexpr const wchar_t* kChannels[] = {kStableChannel, kBetaChannel, kDevChannel, kCanaryChannel};
 enum Channel { kStable, kBeta, kDev, kCanary };
 
-constexpr const wchar_t* kVariables[] = {L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER",
-    L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", L"WEBVIEW2_USER_DATA_FOLDER", L"LUMORA_LOADER_CALL"};
+constexpr const wchar_t* kVariables[] = {L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE",
+    L"WEBVIEW2_USER_DATA_FOLDER", L"LUMORA_LOADER_CALL"};
 
 constexpr HRESULT kRecorded = MAKE_HRESULT(SEVERITY_SUCCESS, FACILITY_ITF, 0x622);
 constexpr wchar_t kCallerDataFolder[] = L"C:\\users\\Public\\caller-data";
@@ -75,8 +75,8 @@ const LoaderCase kCases[] = {
     {"PerMachineStable", {{HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91"}}, Fixed::kNone, Fixed::kNone, nullptr,
         nullptr, 0},
     {"PerUserBeforePerMachine",
-        {{HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91"}, {HKEY_CURRENT_USER, kStable, L"121.0.2277.83"}},
-        Fixed::kNone, Fixed::kNone, nullptr, nullptr, 1},
+        {{HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91"}, {HKEY_CURRENT_USER, kStable, L"121.0.2277.83"}}, Fixed::kNone,
+        Fixed::kNone, nullptr, nullptr, 1},
     {"PerUserTooOldFallsToPerMachine",
         {{HKEY_CURRENT_USER, kStable, L"86.0.621.0"}, {HKEY_LOCAL_MACHINE, kStable, L"86.0.622.0"}}, Fixed::kNone,
         Fixed::kNone, nullptr, nullptr, 1},
@@ -103,8 +103,8 @@ const LoaderCase kCases[] = {
         Fixed::kRelative},
     {"VariableFolderWithoutLibraryIsNoRuntime", {{HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91"}}, Fixed::kNone,
         Fixed::kAbsoluteWithoutLibrary},
-    {"ExplicitFolderBeforeVariableAndInstalled", {{HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91"}},
-        Fixed::kAbsolute, Fixed::kAbsolute, nullptr, nullptr, kExplicitFolder},
+    {"ExplicitFolderBeforeVariableAndInstalled", {{HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91"}}, Fixed::kAbsolute,
+        Fixed::kAbsolute, nullptr, nullptr, kExplicitFolder},
     {"ExplicitRelativeFolderIsTheProgramsFolder", {}, Fixed::kRelative, Fixed::kNone, nullptr, nullptr,
         kExplicitFolder},
     {"ExplicitFolderWithoutLibraryIsNoRuntime", {{HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91"}},
@@ -154,8 +154,8 @@ protected:
         CreateDirectoryW((folder + L"\\EBWebView").c_str(), nullptr);
         CreateDirectoryW((folder + L"\\EBWebView\\x64").c_str(), nullptr);
         if (library) {
-            EXPECT_TRUE(CopyFileW(m_recorder.c_str(), (folder + kRuntimeClientLibrary).c_str(), FALSE)) << "copying to "
-                << std::string(folder.begin(), folder.end());
+            EXPECT_TRUE(CopyFileW(m_recorder.c_str(), (folder + kRuntimeClientLibrary).c_str(), FALSE))
+                << "copying to " << std::string(folder.begin(), folder.end());
         }
         return folder;
     }

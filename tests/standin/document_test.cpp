@@ -91,8 +91,9 @@ TEST_F(DocumentTest, ImmediateRefreshNavigates)
     for (const RefreshCase& c : kRefreshCases) {
         SCOPED_TRACE(c.name);
         const std::size_t requestsBefore = server.Requests().size();
-        ASSERT_TRUE(LoadHtml(view.Get(), std::wstring(L"<html><head>") + c.meta + L"<title>Loading " + WideFromUtf8(c.name)
-                                                 + L"</title></head></html>"));
+        ASSERT_TRUE(LoadHtml(view.Get(),
+            std::wstring(L"<html><head>") + c.meta + L"<title>Loading " + WideFromUtf8(c.name)
+                + L"</title></head></html>"));
         if (c.follows) {
             ASSERT_TRUE(PumpUntil([&] { return DocumentTitle(view.Get()).starts_with(L"Arrived "); }));
             const std::wstring source = DocumentSource(view.Get());

@@ -190,8 +190,8 @@ TEST_F(EnvironmentTest, BoundsMoveTheViewWindowExactly)
         {50, 40, 50, 40},
     };
     for (const RECT& bounds : cases) {
-        SCOPED_TRACE(testing::Message() << bounds.left << "," << bounds.top << "," << bounds.right << ","
-                                        << bounds.bottom);
+        SCOPED_TRACE(
+            testing::Message() << bounds.left << "," << bounds.top << "," << bounds.right << "," << bounds.bottom);
         ASSERT_EQ(g_log.controller->put_Bounds(bounds), S_OK);
         RECT placed{};
         ASSERT_TRUE(GetWindowRect(child, &placed));

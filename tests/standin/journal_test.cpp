@@ -124,7 +124,8 @@ TEST_F(JournalTest, BringUpAndLoadAreRecordedInOrder)
     EXPECT_TRUE(IsNull(Event("environment.create"), "userDataFolder"));
     EXPECT_EQ(Event("environment.create").Bool("options"), false);
     EXPECT_EQ(Event("environment.completed").Text("hr"), "0x00000000");
-    EXPECT_EQ(Event("controller.create").Integer("parent"), static_cast<long long>(reinterpret_cast<UINT_PTR>(Parent())));
+    EXPECT_EQ(
+        Event("controller.create").Integer("parent"), static_cast<long long>(reinterpret_cast<UINT_PTR>(Parent())));
     RECT client{};
     GetClientRect(Parent(), &client);
     EXPECT_EQ(Event("controller.bounds").Integer("right"), client.right);

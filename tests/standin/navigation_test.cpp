@@ -18,17 +18,17 @@ class NavigationTest : public StandInTest {
 protected:
     void RouteSiteTo(unsigned port)
     {
-        SetVariable(L"WEBVIEW_STANDIN_HOSTS",
-            L"other.example=127.0.0.1:1, pasar.example=127.0.0.1:" + std::to_wstring(port));
+        SetVariable(
+            L"WEBVIEW_STANDIN_HOSTS", L"other.example=127.0.0.1:1, pasar.example=127.0.0.1:" + std::to_wstring(port));
     }
 };
 
 struct UserAgentCase {
     const char* name;
     const wchar_t* settingsUserAgent; // null: not set
-    const wchar_t* filter;            // null: no request handler
+    const wchar_t* filter; // null: no request handler
     COREWEBVIEW2_WEB_RESOURCE_CONTEXT filterContext;
-    const char* expected;             // null: the route's value
+    const char* expected; // null: the route's value
 };
 
 const UserAgentCase kUserAgentCases[] = {
@@ -48,7 +48,8 @@ TEST_F(NavigationTest, UserAgentGoesOutExactlyOnce)
     for (const UserAgentCase& c : kUserAgentCases) {
         SCOPED_TRACE(c.name);
         g_log = HandlerLog{};
-        LoopbackHttpServer server([](const ReceivedRequest&) { return HttpResponse(200, "<title>Pasar Raya</title>"); });
+        LoopbackHttpServer server(
+            [](const ReceivedRequest&) { return HttpResponse(200, "<title>Pasar Raya</title>"); });
         ASSERT_TRUE(server.Listening());
         RouteSiteTo(server.Port());
         const ComPtr<ICoreWebView2> view = CreateView();

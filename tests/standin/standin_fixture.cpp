@@ -13,8 +13,8 @@ std::wstring g_routeUserAgent;
 namespace {
 
 constexpr wchar_t kParentClass[] = L"LumoraStandInTestParent";
-constexpr const wchar_t* kVariables[] = {
-    L"WEBVIEW_STANDIN_FAULTS", L"WEBVIEW_STANDIN_HOSTS", L"WEBVIEW_STANDIN_JOURNAL"};
+constexpr const wchar_t* kVariables[]
+    = {L"WEBVIEW_STANDIN_FAULTS", L"WEBVIEW_STANDIN_HOSTS", L"WEBVIEW_STANDIN_JOURNAL"};
 
 int g_dispatchDepth = 0;
 
@@ -38,12 +38,11 @@ std::optional<std::wstring> ReadVariable(const wchar_t* name)
 
 ComPtr<ICoreWebView2DocumentTitleChangedEventHandler> MakeTitleRecorder()
 {
-    return Callback<ICoreWebView2DocumentTitleChangedEventHandler>(
-        [](ICoreWebView2* sender, IUnknown*) -> HRESULT {
-            NoteCall();
-            g_log.titles.push_back(DocumentTitle(sender));
-            return S_OK;
-        });
+    return Callback<ICoreWebView2DocumentTitleChangedEventHandler>([](ICoreWebView2* sender, IUnknown*) -> HRESULT {
+        NoteCall();
+        g_log.titles.push_back(DocumentTitle(sender));
+        return S_OK;
+    });
 }
 
 ComPtr<ICoreWebView2WebResourceRequestedEventHandler> MakeUserAgentRoute()
@@ -136,8 +135,8 @@ void StandInTest::SetUp()
     RegisterClassExW(&windowClass);
     // Hidden: under Wine without a window manager, taking down a shown window waits
     // two seconds for the X server.
-    m_parent = CreateWindowExW(0, kParentClass, L"Stand-in host", WS_OVERLAPPEDWINDOW,
-        0, 0, 640, 480, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    m_parent = CreateWindowExW(0, kParentClass, L"Stand-in host", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr,
+        GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(m_parent, nullptr) << "creating a window needs a display (DISPLAY under Wine)";
 }
 

@@ -18,7 +18,7 @@ struct JournalEvent {
 
     // The member of that name; nullptr when the line has none.
     const nlohmann::json* Field(std::string_view key) const;
-    std::string Text(std::string_view key) const;          // empty unless a string
+    std::string Text(std::string_view key) const; // empty unless a string
     // Nothing unless an integer of 64 signed bits: no fraction, no exponent.
     std::optional<std::int64_t> Integer(std::string_view key) const;
     std::optional<bool> Bool(std::string_view key) const;

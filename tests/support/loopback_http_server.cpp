@@ -55,9 +55,9 @@ SOCKET BindLoopback(std::uint16_t& port)
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
+    });
 }
 
 std::string_view TrimLeadingBlanks(std::string_view text)
@@ -86,8 +86,8 @@ ReceivedRequest ParseRequest(std::string text)
         rest.remove_prefix(end + 2);
         const std::size_t colon = line.find(':');
         if (colon != std::string_view::npos) {
-            request.headers.emplace_back(std::string(line.substr(0, colon)),
-                                         std::string(TrimLeadingBlanks(line.substr(colon + 1))));
+            request.headers.emplace_back(
+                std::string(line.substr(0, colon)), std::string(TrimLeadingBlanks(line.substr(colon + 1))));
         }
     }
     request.text = std::move(text);

@@ -16,8 +16,8 @@
 #include <vector>
 
 struct ReceivedRequest {
-    std::string text;                                         // the bytes received, as they came
-    std::string requestLine;                                  // e.g. "GET / HTTP/1.1"
+    std::string text; // the bytes received, as they came
+    std::string requestLine; // e.g. "GET / HTTP/1.1"
     std::vector<std::pair<std::string, std::string>> headers; // in order, as received
 
     // "/path?query" of the request line.

@@ -27,13 +27,14 @@ std::optional<RegistryValue> ReadPlacementValue(const wchar_t* name)
 {
     RegistryValue value;
     DWORD size = 0;
-    if (RegGetValueW(HKEY_CURRENT_USER, kPlacementKey, name, RRF_RT_ANY | RRF_NOEXPAND, &value.type, nullptr,
-                     &size) != ERROR_SUCCESS) {
+    if (RegGetValueW(HKEY_CURRENT_USER, kPlacementKey, name, RRF_RT_ANY | RRF_NOEXPAND, &value.type, nullptr, &size)
+        != ERROR_SUCCESS) {
         return std::nullopt;
     }
     value.data.resize(size);
-    if (RegGetValueW(HKEY_CURRENT_USER, kPlacementKey, name, RRF_RT_ANY | RRF_NOEXPAND, &value.type,
-                     value.data.data(), &size) != ERROR_SUCCESS) {
+    if (RegGetValueW(
+            HKEY_CURRENT_USER, kPlacementKey, name, RRF_RT_ANY | RRF_NOEXPAND, &value.type, value.data.data(), &size)
+        != ERROR_SUCCESS) {
         return std::nullopt;
     }
     value.data.resize(size);
@@ -43,8 +44,8 @@ std::optional<RegistryValue> ReadPlacementValue(const wchar_t* name)
 bool WritePlacementValue(const wchar_t* name, DWORD type, const std::vector<BYTE>& data)
 {
     HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, kPlacementKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS) {
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kPlacementKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr)
+        != ERROR_SUCCESS) {
         return false;
     }
     const LSTATUS status = RegSetValueExW(key, name, 0, type, data.data(), static_cast<DWORD>(data.size()));

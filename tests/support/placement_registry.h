@@ -12,7 +12,6 @@
 
 #include "app/window_placement.h"
 
-
 struct RegistryValue {
     DWORD type = REG_NONE;
     std::vector<BYTE> data;

@@ -13,12 +13,11 @@ struct AttributeListDeleter {
 } // namespace
 
 std::optional<LaunchedProcess> LaunchProcess(const std::wstring& program, wchar_t* environment, HANDLE input,
-                                             HANDLE output, HANDLE error, DWORD creationFlags,
-                                             std::optional<WORD> showCommand)
+    HANDLE output, HANDLE error, DWORD creationFlags, std::optional<WORD> showCommand)
 {
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     const wil::unique_hfile nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                       &inheritable, OPEN_EXISTING, 0, nullptr));
+        &inheritable, OPEN_EXISTING, 0, nullptr));
     if (!nul) {
         return std::nullopt;
     }
@@ -42,7 +41,7 @@ std::optional<LaunchedProcess> LaunchProcess(const std::wstring& program, wchar_
     }
     const std::unique_ptr<_PROC_THREAD_ATTRIBUTE_LIST, AttributeListDeleter> list(rawList);
     if (!UpdateProcThreadAttribute(list.get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
-                                   inherited.size() * sizeof(HANDLE), nullptr, nullptr)) {
+            inherited.size() * sizeof(HANDLE), nullptr, nullptr)) {
         return std::nullopt;
     }
 
@@ -60,8 +59,7 @@ std::optional<LaunchedProcess> LaunchProcess(const std::wstring& program, wchar_
     std::wstring commandLine = L"\"" + program + L"\"";
     PROCESS_INFORMATION info{};
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                        creationFlags | EXTENDED_STARTUPINFO_PRESENT, environment, nullptr, &startup.StartupInfo,
-                        &info)) {
+            creationFlags | EXTENDED_STARTUPINFO_PRESENT, environment, nullptr, &startup.StartupInfo, &info)) {
         return std::nullopt;
     }
     CloseHandle(info.hThread);

@@ -19,5 +19,4 @@ struct LaunchedProcess {
 // handle becomes the NUL device. A show command goes into the start-up information
 // (STARTF_USESHOWWINDOW); without one the child's first ShowWindow gets SW_SHOWDEFAULT.
 std::optional<LaunchedProcess> LaunchProcess(const std::wstring& program, wchar_t* environment, HANDLE input,
-                                             HANDLE output, HANDLE error, DWORD creationFlags,
-                                             std::optional<WORD> showCommand = std::nullopt);
+    HANDLE output, HANDLE error, DWORD creationFlags, std::optional<WORD> showCommand = std::nullopt);

@@ -16,8 +16,8 @@ std::optional<ProgramOutput> RunProgram(const std::wstring& program, std::chrono
     wil::unique_handle reader(readEnd);
     wil::unique_handle writer(writeEnd);
     SetHandleInformation(reader.get(), HANDLE_FLAG_INHERIT, 0);
-    std::optional<LaunchedProcess> launched =
-        LaunchProcess(program, nullptr, nullptr, writer.get(), nullptr, CREATE_NO_WINDOW);
+    std::optional<LaunchedProcess> launched
+        = LaunchProcess(program, nullptr, nullptr, writer.get(), nullptr, CREATE_NO_WINDOW);
     if (!launched) {
         return std::nullopt;
     }

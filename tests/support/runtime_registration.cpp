@@ -24,8 +24,8 @@ std::optional<std::wstring> ReadRuntimeRegistration(HKEY hive, const wchar_t* ch
 bool WriteRuntimeRegistration(HKEY hive, const wchar_t* channel, const std::optional<std::wstring>& folder)
 {
     HKEY key = nullptr;
-    if (RegCreateKeyExW(hive, ClientStateKey(channel).c_str(), 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_32KEY,
-            nullptr, &key, nullptr)
+    if (RegCreateKeyExW(hive, ClientStateKey(channel).c_str(), 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr,
+            &key, nullptr)
         != ERROR_SUCCESS) {
         return false;
     }

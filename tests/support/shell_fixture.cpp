@@ -18,60 +18,60 @@ void PrintTo(const RECT& rect, std::ostream* out)
 void ShellTest::SetUp()
 {
     ASSERT_TRUE(DeletePlacementKey()) << "cannot clear HKCU\\Software\\Tarnholt";
-    ASSERT_TRUE(server_.Listening()) << "the loopback site could not listen";
+    ASSERT_TRUE(m_server.Listening()) << "the loopback site could not listen";
 }
 
 void ShellTest::TearDown()
 {
-    if (shell_.Running() && window_) {
-        PostMessageW(window_, WM_CLOSE, 0, 0);
-        shell_.WaitForExit(kExitTimeout);
+    if (m_shell.Running() && m_window) {
+        PostMessageW(m_window, WM_CLOSE, 0, 0);
+        m_shell.WaitForExit(kExitTimeout);
     }
-    shell_ = ChildProcess();
-    for (const std::wstring& path : journalPaths_) {
+    m_shell = ChildProcess();
+    for (const std::wstring& path : m_journalPaths) {
         DeleteFileW(path.c_str());
     }
 }
 
-::testing::AssertionResult ShellTest::Start(const std::wstring& faults, const std::wstring& program,
-                                            std::optional<WORD> showCommand)
+::testing::AssertionResult ShellTest::Start(
+    const std::wstring& faults, const std::wstring& program, std::optional<WORD> showCommand)
 {
     wchar_t directory[MAX_PATH];
     wchar_t file[MAX_PATH];
     if (!GetTempPathW(MAX_PATH, directory) || !GetTempFileNameW(directory, L"ljr", 0, file)) {
         return ::testing::AssertionFailure() << "no temporary file for the journal";
     }
-    journalPath_ = file;
-    journalPaths_.push_back(journalPath_);
+    m_journalPath = file;
+    m_journalPaths.push_back(m_journalPath);
 
     const EnvironmentOverrides environment{
-        {L"WEBVIEW_STANDIN_HOSTS", StartUrlHost() + L"=127.0.0.1:" + std::to_wstring(server_.Port())},
-        {L"WEBVIEW_STANDIN_JOURNAL", journalPath_},
+        {L"WEBVIEW_STANDIN_HOSTS", StartUrlHost() + L"=127.0.0.1:" + std::to_wstring(m_server.Port())},
+        {L"WEBVIEW_STANDIN_JOURNAL", m_journalPath},
         {L"WEBVIEW_STANDIN_FAULTS", faults},
     };
-    shell_ = StartProcess(program, environment, showCommand);
-    if (!shell_) {
-        return ::testing::AssertionFailure() << "cannot start " << ::testing::PrintToString(program)
-                                             << ", error " << GetLastError();
+    m_shell = StartProcess(program, environment, showCommand);
+    if (!m_shell) {
+        return ::testing::AssertionFailure()
+            << "cannot start " << ::testing::PrintToString(program) << ", error " << GetLastError();
     }
-    window_ = WaitForShellWindow(shell_, kStartTimeout);
-    if (!window_) {
-        return ::testing::AssertionFailure() << "no \"Lumora\" window of process " << shell_.Id()
-                                             << (shell_.Running() ? " in time" : ": it ended");
+    m_window = WaitForShellWindow(m_shell, kStartTimeout);
+    if (!m_window) {
+        return ::testing::AssertionFailure()
+            << "no \"Lumora\" window of process " << m_shell.Id() << (m_shell.Running() ? " in time" : ": it ended");
     }
-    firstCaption_ = WindowCaption(window_);
+    m_firstCaption = WindowCaption(m_window);
     return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult ShellTest::WaitForCaption(std::wstring_view caption, std::vector<std::wstring>* seen)
 {
     const auto deadline = std::chrono::steady_clock::now() + kCaptionTimeout;
-    std::wstring last = firstCaption_;
+    std::wstring last = m_firstCaption;
     if (seen && seen->empty()) {
         seen->push_back(last);
     }
     while (true) {
-        const std::wstring current = WindowCaption(window_);
+        const std::wstring current = WindowCaption(m_window);
         if (current != last) {
             last = current;
             if (seen) {
@@ -81,7 +81,7 @@ void ShellTest::TearDown()
         if (current == caption) {
             return ::testing::AssertionSuccess();
         }
-        if (!shell_.Running() || std::chrono::steady_clock::now() > deadline) {
+        if (!m_shell.Running() || std::chrono::steady_clock::now() > deadline) {
             return ::testing::AssertionFailure() << "caption " << ::testing::PrintToString(std::wstring(caption))
                                                  << " never came; last " << ::testing::PrintToString(last);
         }
@@ -103,13 +103,13 @@ void ShellTest::TearDown()
 
 ::testing::AssertionResult ShellTest::CloseAndExpectExitCodeZero()
 {
-    if (!GetWindowRect(window_, &closedRect_)) {
+    if (!GetWindowRect(m_window, &m_closedRect)) {
         return ::testing::AssertionFailure() << "GetWindowRect failed on the shell window";
     }
-    if (!PostMessageW(window_, WM_CLOSE, 0, 0)) {
+    if (!PostMessageW(m_window, WM_CLOSE, 0, 0)) {
         return ::testing::AssertionFailure() << "cannot post WM_CLOSE";
     }
-    const std::optional<DWORD> code = shell_.WaitForExit(kExitTimeout);
+    const std::optional<DWORD> code = m_shell.WaitForExit(kExitTimeout);
     if (!code) {
         return ::testing::AssertionFailure() << "the shell did not exit after WM_CLOSE";
     }

@@ -39,22 +39,22 @@ protected:
     // (comma-separated, empty for none), and the show command, if one is given, in its
     // start-up information; then waits for its window.
     ::testing::AssertionResult Start(const std::wstring& faults = {}, const std::wstring& program = ShellPath(),
-                                     std::optional<WORD> showCommand = std::nullopt);
+        std::optional<WORD> showCommand = std::nullopt);
     // Polls the caption until it reads `caption`; each new caption seen is appended to `seen`.
     ::testing::AssertionResult WaitForCaption(std::wstring_view caption, std::vector<std::wstring>* seen = nullptr);
     // Polls the journal until an event with that name has been written.
     ::testing::AssertionResult WaitForJournalEvent(std::string_view name);
-    // Keeps the outer rectangle in closedRect_, posts WM_CLOSE and expects exit code 0.
+    // Keeps the outer rectangle in m_closedRect, posts WM_CLOSE and expects exit code 0.
     ::testing::AssertionResult CloseAndExpectExitCodeZero();
-    Journal CurrentJournal() const { return ReadJournal(journalPath_); }
+    Journal CurrentJournal() const { return ReadJournal(m_journalPath); }
 
-    LoopbackHttpServer server_{Utf8FromWide(kSiteTitle)};
-    ChildProcess shell_;
-    HWND window_ = nullptr;
-    std::wstring firstCaption_; // as read the moment the window was found
-    RECT closedRect_{};
-    std::wstring journalPath_;
+    LoopbackHttpServer m_server{Utf8FromWide(kSiteTitle)};
+    ChildProcess m_shell;
+    HWND m_window = nullptr;
+    std::wstring m_firstCaption; // as read the moment the window was found
+    RECT m_closedRect{};
+    std::wstring m_journalPath;
 
 private:
-    std::vector<std::wstring> journalPaths_;
+    std::vector<std::wstring> m_journalPaths;
 };

@@ -83,8 +83,8 @@ void ChildProcess::TerminateIfRunning() noexcept
     }
 }
 
-ChildProcess StartProcess(const std::wstring& program, const EnvironmentOverrides& overrides,
-                          std::optional<WORD> showCommand)
+ChildProcess StartProcess(
+    const std::wstring& program, const EnvironmentOverrides& overrides, std::optional<WORD> showCommand)
 {
     std::wstring block;
     for (const std::wstring& entry : EnvironmentWith(overrides)) {
@@ -92,8 +92,8 @@ ChildProcess StartProcess(const std::wstring& program, const EnvironmentOverride
         block += L'\0';
     }
     block += L'\0';
-    std::optional<LaunchedProcess> launched =
-        LaunchProcess(program, block.data(), nullptr, nullptr, nullptr, CREATE_UNICODE_ENVIRONMENT, showCommand);
+    std::optional<LaunchedProcess> launched
+        = LaunchProcess(program, block.data(), nullptr, nullptr, nullptr, CREATE_UNICODE_ENVIRONMENT, showCommand);
     if (!launched) {
         return {};
     }

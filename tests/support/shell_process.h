@@ -41,8 +41,8 @@ private:
 // Starts `program` with the caller's environment, where each variable named in
 // `overrides` is set to its value, or removed when that value is empty, and with the
 // show command, if one is given, in its start-up information.
-ChildProcess StartProcess(const std::wstring& program, const EnvironmentOverrides& overrides,
-                          std::optional<WORD> showCommand = std::nullopt);
+ChildProcess StartProcess(
+    const std::wstring& program, const EnvironmentOverrides& overrides, std::optional<WORD> showCommand = std::nullopt);
 
 // The top-level window of class "Lumora" that belongs to the process, if any.
 HWND FindShellWindow(DWORD processId);

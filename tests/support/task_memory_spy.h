@@ -15,10 +15,10 @@
 class TaskMemorySpy final : public IMallocSpy {
 public:
     struct Observation {
-        bool failed = false;         // the chosen allocation was reached and failed
-        std::set<void*> allocated;   // blocks allocated since Arm
-        std::set<void*> freed;       // blocks freed since Arm
-        std::size_t Live() const;    // allocated and not freed
+        bool failed = false; // the chosen allocation was reached and failed
+        std::set<void*> allocated; // blocks allocated since Arm
+        std::set<void*> freed; // blocks freed since Arm
+        std::size_t Live() const; // allocated and not freed
     };
 
     // Counts allocations from 1; failAt 0 lets every one succeed.
@@ -57,8 +57,9 @@ private:
 
 class TaskMemorySpyRegistration {
 public:
-    explicit TaskMemorySpyRegistration(TaskMemorySpy& spy) noexcept
-        : m_registered(SUCCEEDED(CoRegisterMallocSpy(&spy))) {}
+    explicit TaskMemorySpyRegistration(TaskMemorySpy& spy) noexcept : m_registered(SUCCEEDED(CoRegisterMallocSpy(&spy)))
+    {
+    }
     TaskMemorySpyRegistration(const TaskMemorySpyRegistration&) = delete;
     TaskMemorySpyRegistration& operator=(const TaskMemorySpyRegistration&) = delete;
     ~TaskMemorySpyRegistration()

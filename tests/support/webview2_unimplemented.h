@@ -5,11 +5,15 @@
 
 #include <WebView2.h>
 
-#define WEBVIEW2_UNIMPLEMENTED(name) \
-    HRESULT STDMETHODCALLTYPE name() override { return E_NOTIMPL; }
+#define WEBVIEW2_UNIMPLEMENTED(name)                                                                                   \
+    HRESULT STDMETHODCALLTYPE name() override                                                                          \
+    {                                                                                                                  \
+        return E_NOTIMPL;                                                                                              \
+    }
 
 template <typename Interface>
-struct Unimplemented : Interface {};
+struct Unimplemented : Interface {
+};
 
 template <>
 struct Unimplemented<ICoreWebView2Controller> : ICoreWebView2Controller {

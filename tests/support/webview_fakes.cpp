@@ -204,8 +204,7 @@ HRESULT FakeWebView::add_DocumentTitleChanged(
 {
     Record(L"view.add_DocumentTitleChanged");
     token->value = ++m_lastToken;
-    titleHandlers.emplace_back(token->value,
-        wil::com_ptr<ICoreWebView2DocumentTitleChangedEventHandler>(eventHandler));
+    titleHandlers.emplace_back(token->value, wil::com_ptr<ICoreWebView2DocumentTitleChangedEventHandler>(eventHandler));
     return S_OK;
 }
 
@@ -223,22 +222,18 @@ HRESULT FakeWebView::get_DocumentTitle(LPWSTR* out)
     return getDocumentTitleResult;
 }
 
-HRESULT FakeWebView::AddWebResourceRequestedFilter(
-    LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext)
+HRESULT FakeWebView::AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext)
 {
-    Record(L"view.AddWebResourceRequestedFilter(" + std::wstring(uri) + L", "
-        + std::to_wstring(resourceContext) + L")");
+    Record(
+        L"view.AddWebResourceRequestedFilter(" + std::wstring(uri) + L", " + std::to_wstring(resourceContext) + L")");
     filters.emplace_back(uri, resourceContext);
     return S_OK;
 }
 
-HRESULT FakeWebView::RemoveWebResourceRequestedFilter(
-    LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext)
+HRESULT FakeWebView::RemoveWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext)
 {
     Record(L"view.RemoveWebResourceRequestedFilter(" + std::wstring(uri) + L")");
-    std::erase_if(filters, [&](const auto& filter) {
-        return filter.first == uri && filter.second == resourceContext;
-    });
+    std::erase_if(filters, [&](const auto& filter) { return filter.first == uri && filter.second == resourceContext; });
     return S_OK;
 }
 
@@ -247,8 +242,8 @@ HRESULT FakeWebView::add_WebResourceRequested(
 {
     Record(L"view.add_WebResourceRequested");
     token->value = ++m_lastToken;
-    requestHandlers.emplace_back(token->value,
-        wil::com_ptr<ICoreWebView2WebResourceRequestedEventHandler>(eventHandler));
+    requestHandlers.emplace_back(
+        token->value, wil::com_ptr<ICoreWebView2WebResourceRequestedEventHandler>(eventHandler));
     return S_OK;
 }
 
@@ -267,8 +262,8 @@ HRESULT FakeController::get_Bounds(RECT* out)
 
 HRESULT FakeController::put_Bounds(RECT rect)
 {
-    Record(L"controller.put_Bounds(" + std::to_wstring(rect.left) + L"," + std::to_wstring(rect.top)
-        + L"," + std::to_wstring(rect.right) + L"," + std::to_wstring(rect.bottom) + L")");
+    Record(L"controller.put_Bounds(" + std::to_wstring(rect.left) + L"," + std::to_wstring(rect.top) + L","
+        + std::to_wstring(rect.right) + L"," + std::to_wstring(rect.bottom) + L")");
     bounds.push_back(rect);
     return S_OK;
 }

@@ -95,8 +95,7 @@ public:
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
     HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR htmlContent) override;
     HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(
-        ICoreWebView2DocumentTitleChangedEventHandler* eventHandler,
-        EventRegistrationToken* token) override;
+        ICoreWebView2DocumentTitleChangedEventHandler* eventHandler, EventRegistrationToken* token) override;
     HRESULT STDMETHODCALLTYPE remove_DocumentTitleChanged(EventRegistrationToken token) override;
     // Hands out a CoTaskMemAlloc copy of `title` (also when failing, if set to do so).
     HRESULT STDMETHODCALLTYPE get_DocumentTitle(LPWSTR* title) override;
@@ -105,8 +104,7 @@ public:
     HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(
         LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext) override;
     HRESULT STDMETHODCALLTYPE add_WebResourceRequested(
-        ICoreWebView2WebResourceRequestedEventHandler* eventHandler,
-        EventRegistrationToken* token) override;
+        ICoreWebView2WebResourceRequestedEventHandler* eventHandler, EventRegistrationToken* token) override;
     HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventRegistrationToken token) override;
 
     ICoreWebView2Settings* settings = nullptr;
@@ -118,10 +116,8 @@ public:
 
     std::vector<std::pair<std::wstring, COREWEBVIEW2_WEB_RESOURCE_CONTEXT>> filters;
     // Registered handlers with their tokens; the view holds a reference to each.
-    std::vector<std::pair<INT64, wil::com_ptr<ICoreWebView2DocumentTitleChangedEventHandler>>>
-        titleHandlers;
-    std::vector<std::pair<INT64, wil::com_ptr<ICoreWebView2WebResourceRequestedEventHandler>>>
-        requestHandlers;
+    std::vector<std::pair<INT64, wil::com_ptr<ICoreWebView2DocumentTitleChangedEventHandler>>> titleHandlers;
+    std::vector<std::pair<INT64, wil::com_ptr<ICoreWebView2WebResourceRequestedEventHandler>>> requestHandlers;
 
 private:
     INT64 m_lastToken = 100;
@@ -141,8 +137,8 @@ public:
 
 class FakeEnvironment final : public FakeComObject<ICoreWebView2Environment> {
 public:
-    HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(HWND parentWindow,
-        ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
+    HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
+        HWND parentWindow, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
 
     std::vector<HWND> parents;
     wil::com_ptr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> handler;

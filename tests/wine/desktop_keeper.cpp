@@ -5,8 +5,8 @@
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
-    HWND window = ::CreateWindowExW(0, L"STATIC", L"Lumora test desktop keeper", 0, 0, 0, 0, 0,
-                                    HWND_MESSAGE, nullptr, instance, nullptr);
+    HWND window = ::CreateWindowExW(
+        0, L"STATIC", L"Lumora test desktop keeper", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
     if (window == nullptr) {
         return 1;
     }

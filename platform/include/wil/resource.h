@@ -50,11 +50,26 @@ private:
 };
 
 namespace details {
-inline void FreeBstr(BSTR value) { ::SysFreeString(value); }
-inline void FreeCoTaskMemString(PWSTR value) { ::CoTaskMemFree(value); }
-inline void CloseHandle(HANDLE handle) { ::CloseHandle(handle); }
-inline void CloseKey(HKEY key) { ::RegCloseKey(key); }
-inline void DestroyWindow(HWND window) { ::DestroyWindow(window); }
+inline void FreeBstr(BSTR value)
+{
+    ::SysFreeString(value);
+}
+inline void FreeCoTaskMemString(PWSTR value)
+{
+    ::CoTaskMemFree(value);
+}
+inline void CloseHandle(HANDLE handle)
+{
+    ::CloseHandle(handle);
+}
+inline void CloseKey(HKEY key)
+{
+    ::RegCloseKey(key);
+}
+inline void DestroyWindow(HWND window)
+{
+    ::DestroyWindow(window);
+}
 } // namespace details
 
 using unique_bstr = unique_any<BSTR, details::FreeBstr>;
@@ -72,7 +87,10 @@ using unique_hwnd = unique_any<HWND, details::DestroyWindow>;
 
 #ifdef __WINE_WINHTTP_H
 namespace details {
-inline void CloseWinHttpHandle(HINTERNET handle) { ::WinHttpCloseHandle(handle); }
+inline void CloseWinHttpHandle(HINTERNET handle)
+{
+    ::WinHttpCloseHandle(handle);
+}
 } // namespace details
 using unique_winhttp_hinternet = unique_any<HINTERNET, details::CloseWinHttpHandle>;
 #endif // __WINE_WINHTTP_H

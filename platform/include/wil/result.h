@@ -19,7 +19,10 @@ private:
     HRESULT m_hr;
 };
 
-[[noreturn]] inline void ThrowResultException(HRESULT hr) { throw ResultException(hr); }
+[[noreturn]] inline void ThrowResultException(HRESULT hr)
+{
+    throw ResultException(hr);
+}
 
 inline void ThrowIfFailed(HRESULT hr)
 {

@@ -28,10 +28,7 @@ struct InvokeSignature<HRESULT (STDMETHODCALLTYPE Interface::*)(Args...)> {
 
         // An exception must not cross into the caller of a handler: noexcept ends the
         // process instead.
-        HRESULT STDMETHODCALLTYPE Invoke(Args... args) noexcept override
-        {
-            return m_function(args...);
-        }
+        HRESULT STDMETHODCALLTYPE Invoke(Args... args) noexcept override { return m_function(args...); }
 
     private:
         ~Object() override = default;
@@ -42,8 +39,8 @@ struct InvokeSignature<HRESULT (STDMETHODCALLTYPE Interface::*)(Args...)> {
     // A lambda that captures nothing is an empty class; a function arrives as a pointer
     // of Invoke's own signature. Anything else would carry state into the handler.
     template <typename Function>
-    static constexpr bool kStateless =
-        std::is_empty_v<Function> || std::is_convertible_v<Function, HRESULT (*)(Args...)>;
+    static constexpr bool kStateless
+        = std::is_empty_v<Function> || std::is_convertible_v<Function, HRESULT (*)(Args...)>;
 };
 
 } // namespace Details

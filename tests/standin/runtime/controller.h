@@ -14,9 +14,10 @@ namespace webview_standin {
 class Controller final : public ComObject<ICoreWebView2Controller> {
 public:
     // view is null when the runtime is told to offer none.
-    Controller(std::shared_ptr<Runtime> runtime, std::shared_ptr<ViewWindow> window,
-        ComPtr<CoreWebView> view) noexcept
-        : m_runtime(std::move(runtime)), m_window(std::move(window)), m_view(std::move(view)) {}
+    Controller(std::shared_ptr<Runtime> runtime, std::shared_ptr<ViewWindow> window, ComPtr<CoreWebView> view) noexcept
+        : m_runtime(std::move(runtime)), m_window(std::move(window)), m_view(std::move(view))
+    {
+    }
 
     HRESULT STDMETHODCALLTYPE get_Bounds(RECT* bounds) override;
     HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override;

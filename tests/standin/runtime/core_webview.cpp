@@ -64,17 +64,14 @@ std::wstring DocumentText(std::string_view bytes)
 std::wstring ErrorDocument(std::wstring_view host, DWORD error)
 {
     const std::wstring escapedHost = EscapeHtmlText(host);
-    return L"<!doctype html><html><head><title>Cannot reach " + escapedHost
-        + L"</title></head><body><p>The page at " + escapedHost
-        + L" could not be loaded (WinHTTP error " + std::to_wstring(error) + L").</p></body></html>";
+    return L"<!doctype html><html><head><title>Cannot reach " + escapedHost + L"</title></head><body><p>The page at "
+        + escapedHost + L" could not be loaded (WinHTTP error " + std::to_wstring(error) + L").</p></body></html>";
 }
 
 } // namespace
 
 CoreWebView::CoreWebView(std::shared_ptr<Runtime> runtime, std::shared_ptr<ViewWindow> window)
-    : m_runtime(std::move(runtime)),
-      m_window(std::move(window)),
-      m_settings(MakeComObject<Settings>(m_runtime)),
+    : m_runtime(std::move(runtime)), m_window(std::move(window)), m_settings(MakeComObject<Settings>(m_runtime)),
       m_anchor(std::make_shared<Anchor>(Anchor{this}))
 {
     ShowDocument();
@@ -148,13 +145,10 @@ HRESULT CoreWebView::get_DocumentTitle(LPWSTR* title)
     return CopyToTaskMemory(m_title, title);
 }
 
-HRESULT CoreWebView::AddWebResourceRequestedFilter(
-    LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext)
+HRESULT CoreWebView::AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext)
 {
     return ComBoundary([&] {
-        m_runtime->Record(JournalLine("view.filterAdded")
-                              .StringOrNull("uri", uri)
-                              .Integer("context", resourceContext));
+        m_runtime->Record(JournalLine("view.filterAdded").StringOrNull("uri", uri).Integer("context", resourceContext));
         if (uri == nullptr || resourceContext < COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL
             || resourceContext > COREWEBVIEW2_WEB_RESOURCE_CONTEXT_OTHER) {
             return E_INVALIDARG;
@@ -164,15 +158,13 @@ HRESULT CoreWebView::AddWebResourceRequestedFilter(
     });
 }
 
-HRESULT CoreWebView::RemoveWebResourceRequestedFilter(
-    LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext)
+HRESULT CoreWebView::RemoveWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext)
 {
     if (uri == nullptr) {
         return E_INVALIDARG;
     }
-    const auto found = std::find_if(m_filters.begin(), m_filters.end(), [&](const Filter& filter) {
-        return filter.uri == uri && filter.context == resourceContext;
-    });
+    const auto found = std::find_if(m_filters.begin(), m_filters.end(),
+        [&](const Filter& filter) { return filter.uri == uri && filter.context == resourceContext; });
     if (found == m_filters.end()) {
         return E_INVALIDARG;
     }
@@ -192,8 +184,8 @@ HRESULT CoreWebView::remove_WebResourceRequested(EventRegistrationToken token)
 }
 
 template <typename Handler>
-HRESULT CoreWebView::AddHandler(std::vector<Registration<Handler>>& handlers, const wchar_t* kind,
-    Handler* handler, EventRegistrationToken* token)
+HRESULT CoreWebView::AddHandler(
+    std::vector<Registration<Handler>>& handlers, const wchar_t* kind, Handler* handler, EventRegistrationToken* token)
 {
     if (token == nullptr) {
         return E_POINTER;
@@ -211,8 +203,8 @@ HRESULT CoreWebView::AddHandler(std::vector<Registration<Handler>>& handlers, co
 }
 
 template <typename Handler>
-HRESULT CoreWebView::RemoveHandler(std::vector<Registration<Handler>>& handlers, const wchar_t* kind,
-    EventRegistrationToken token)
+HRESULT CoreWebView::RemoveHandler(
+    std::vector<Registration<Handler>>& handlers, const wchar_t* kind, EventRegistrationToken token)
 {
     const auto found = std::find_if(handlers.begin(), handlers.end(),
         [&](const Registration<Handler>& registration) { return registration.token == token.value; });
@@ -280,8 +272,8 @@ void CoreWebView::SendRequest(unsigned long long navigation, const std::wstring&
     });
     if (!m_requestHandlers.empty() && IsReported(url, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT)) {
         const auto request = MakeComObject<WebResourceRequest>(url, headers);
-        const auto args = MakeComObject<WebResourceRequestedEventArgs>(request,
-            COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT);
+        const auto args
+            = MakeComObject<WebResourceRequestedEventArgs>(request, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT);
         Raise(m_requestHandlers, args.Get());
         if (navigation != m_navigation) {
             return;
@@ -307,7 +299,8 @@ void CoreWebView::SendRequest(unsigned long long navigation, const std::wstring&
     }
     m_runtime->Record(JournalLine("request.sent")
                           .String("url", url)
-                          .String("target", (fetch.secure ? L"https://" : L"http://") + fetch.targetHost + L":"
+                          .String("target",
+                              (fetch.secure ? L"https://" : L"http://") + fetch.targetHost + L":"
                                   + std::to_wstring(fetch.targetPort) + fetch.path)
                           .Headers("headers", fetch.headers));
 
@@ -330,8 +323,8 @@ void CoreWebView::SendRequest(unsigned long long navigation, const std::wstring&
     }
 }
 
-void CoreWebView::OnFetchCompleted(unsigned long long navigation, const std::wstring& url, int redirects,
-    FetchResult result)
+void CoreWebView::OnFetchCompleted(
+    unsigned long long navigation, const std::wstring& url, int redirects, FetchResult result)
 {
     m_runtime->Record(JournalLine("request.completed")
                           .String("url", url)

@@ -27,8 +27,7 @@ public:
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
     HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR htmlContent) override;
     HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(
-        ICoreWebView2DocumentTitleChangedEventHandler* eventHandler,
-        EventRegistrationToken* token) override;
+        ICoreWebView2DocumentTitleChangedEventHandler* eventHandler, EventRegistrationToken* token) override;
     HRESULT STDMETHODCALLTYPE remove_DocumentTitleChanged(EventRegistrationToken token) override;
     HRESULT STDMETHODCALLTYPE get_DocumentTitle(LPWSTR* title) override;
     HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(
@@ -36,8 +35,7 @@ public:
     HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(
         LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext) override;
     HRESULT STDMETHODCALLTYPE add_WebResourceRequested(
-        ICoreWebView2WebResourceRequestedEventHandler* eventHandler,
-        EventRegistrationToken* token) override;
+        ICoreWebView2WebResourceRequestedEventHandler* eventHandler, EventRegistrationToken* token) override;
     HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventRegistrationToken token) override;
 
 private:
@@ -59,19 +57,18 @@ private:
     };
 
     template <typename Handler>
-    HRESULT AddHandler(std::vector<Registration<Handler>>& handlers, const wchar_t* kind,
-        Handler* handler, EventRegistrationToken* token);
+    HRESULT AddHandler(std::vector<Registration<Handler>>& handlers, const wchar_t* kind, Handler* handler,
+        EventRegistrationToken* token);
     template <typename Handler>
-    HRESULT RemoveHandler(std::vector<Registration<Handler>>& handlers, const wchar_t* kind,
-        EventRegistrationToken token);
+    HRESULT RemoveHandler(
+        std::vector<Registration<Handler>>& handlers, const wchar_t* kind, EventRegistrationToken token);
     // Invokes the handlers registered now, skipping any that an earlier one removed.
     template <typename Handler, typename Args>
     void Raise(const std::vector<Registration<Handler>>& handlers, Args* args);
 
     void StartNavigation(std::wstring url);
     void SendRequest(unsigned long long navigation, const std::wstring& url, int redirects);
-    void OnFetchCompleted(unsigned long long navigation, const std::wstring& url, int redirects,
-        FetchResult result);
+    void OnFetchCompleted(unsigned long long navigation, const std::wstring& url, int redirects, FetchResult result);
     void ApplyDocument(std::wstring_view html);
     bool IsReported(std::wstring_view url, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) const;
     void ShowDocument();

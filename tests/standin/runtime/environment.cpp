@@ -20,8 +20,8 @@ class Environment final : public ComObject<ICoreWebView2Environment> {
 public:
     explicit Environment(std::shared_ptr<Runtime> runtime) noexcept : m_runtime(std::move(runtime)) {}
 
-    HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(HWND parentWindow,
-        ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override
+    HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
+        HWND parentWindow, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override
     {
         return ComBoundary([&] {
             m_runtime->Record(JournalLine("controller.create")
@@ -29,20 +29,21 @@ public:
             if (handler == nullptr) {
                 return E_INVALIDARG;
             }
-            m_runtime->tasks->Post([runtime = m_runtime, parentWindow,
-                                       handler = ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(handler)] {
-                ComPtr<Controller> controller;
-                const HRESULT hr = CreateController(runtime, parentWindow, controller);
-                runtime->Record(JournalLine("controller.completed").Status("hr", hr));
-                handler->Invoke(hr, controller.Get());
-            });
+            m_runtime->tasks->Post(
+                [runtime = m_runtime, parentWindow,
+                    handler = ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(handler)] {
+                    ComPtr<Controller> controller;
+                    const HRESULT hr = CreateController(runtime, parentWindow, controller);
+                    runtime->Record(JournalLine("controller.completed").Status("hr", hr));
+                    handler->Invoke(hr, controller.Get());
+                });
             return S_OK;
         });
     }
 
 private:
-    static HRESULT CreateController(const std::shared_ptr<Runtime>& runtime, HWND parent,
-        ComPtr<Controller>& controller)
+    static HRESULT CreateController(
+        const std::shared_ptr<Runtime>& runtime, HWND parent, ComPtr<Controller>& controller)
     {
         if (runtime->config.faults.controller) {
             return E_FAIL;
@@ -81,8 +82,7 @@ HRESULT ApartmentStatus() noexcept
 {
     APTTYPE type{};
     APTTYPEQUALIFIER qualifier{};
-    if (FAILED(CoGetApartmentType(&type, &qualifier))
-        || qualifier == APTTYPEQUALIFIER_IMPLICIT_MTA) {
+    if (FAILED(CoGetApartmentType(&type, &qualifier)) || qualifier == APTTYPEQUALIFIER_IMPLICIT_MTA) {
         return CO_E_NOTINITIALIZED;
     }
     return type == APTTYPE_STA || type == APTTYPE_MAINSTA ? S_OK : RPC_E_CHANGED_MODE;
@@ -100,8 +100,8 @@ std::wstring ModulePath()
 
 } // namespace webview_standin
 
-HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal(bool checkRunningInstance,
-    int runtimeType, PCWSTR userDataFolder, IUnknown* environmentOptions,
+HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal(bool checkRunningInstance, int runtimeType,
+    PCWSTR userDataFolder, IUnknown* environmentOptions,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* environmentCreatedHandler)
 {
     using namespace webview_standin;

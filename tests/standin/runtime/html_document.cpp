@@ -13,8 +13,7 @@ namespace {
 
 constexpr std::size_t npos = std::wstring_view::npos;
 
-std::size_t FindIgnoringAsciiCase(std::wstring_view text, std::wstring_view needle,
-    std::size_t from) noexcept
+std::size_t FindIgnoringAsciiCase(std::wstring_view text, std::wstring_view needle, std::size_t from) noexcept
 {
     for (std::size_t i = from; i + needle.size() <= text.size(); ++i) {
         if (EqualsIgnoringAsciiCase(text.substr(i, needle.size()), needle)) {
@@ -67,7 +66,11 @@ std::size_t DecodeReference(std::wstring_view text, std::wstring& out)
         return semicolon + 1;
     }
     static constexpr std::pair<std::wstring_view, wchar_t> kNamed[] = {
-        {L"amp", L'&'}, {L"lt", L'<'}, {L"gt", L'>'}, {L"quot", L'"'}, {L"apos", L'\''},
+        {L"amp", L'&'},
+        {L"lt", L'<'},
+        {L"gt", L'>'},
+        {L"quot", L'"'},
+        {L"apos", L'\''},
         {L"nbsp", L'\u00A0'},
     };
     for (const auto& [name, character] : kNamed) {
@@ -168,8 +171,8 @@ std::vector<Attribute> ParseAttributes(std::wstring_view text)
 // Walks the start tags of a document, skipping comments and the raw text of scripts
 // and styles. The visitor gets the lower-case tag name, the attribute text and the
 // position after the tag, and returns false to stop.
-void VisitStartTags(std::wstring_view html,
-    const std::function<bool(std::wstring_view, std::wstring_view, std::size_t)>& visit)
+void VisitStartTags(
+    std::wstring_view html, const std::function<bool(std::wstring_view, std::wstring_view, std::size_t)>& visit)
 {
     std::size_t i = 0;
     while ((i = html.find(L'<', i)) != npos) {
@@ -192,7 +195,7 @@ void VisitStartTags(std::wstring_view html,
         }
         std::size_t nameEnd = i + 1;
         while (nameEnd < html.size() && !IsAsciiWhitespace(html[nameEnd]) && html[nameEnd] != L'>'
-               && html[nameEnd] != L'/') {
+            && html[nameEnd] != L'/') {
             ++nameEnd;
         }
         std::size_t end = nameEnd;
@@ -271,12 +274,23 @@ std::wstring EscapeHtmlText(std::wstring_view text)
     std::wstring result;
     for (wchar_t c : text) {
         switch (c) {
-        case L'&': result += L"&amp;"; break;
-        case L'<': result += L"&lt;"; break;
-        case L'>': result += L"&gt;"; break;
-        case L'"': result += L"&quot;"; break;
-        case L'\'': result += L"&#39;"; break;
-        default: result += c;
+        case L'&':
+            result += L"&amp;";
+            break;
+        case L'<':
+            result += L"&lt;";
+            break;
+        case L'>':
+            result += L"&gt;";
+            break;
+        case L'"':
+            result += L"&quot;";
+            break;
+        case L'\'':
+            result += L"&#39;";
+            break;
+        default:
+            result += c;
         }
     }
     return result;

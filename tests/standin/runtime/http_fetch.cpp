@@ -23,14 +23,14 @@ FetchResult Failure()
 std::wstring QueryLocation(HINTERNET request)
 {
     DWORD size = 0;
-    WinHttpQueryHeaders(request, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX,
-        WINHTTP_NO_OUTPUT_BUFFER, &size, WINHTTP_NO_HEADER_INDEX);
+    WinHttpQueryHeaders(request, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER, &size,
+        WINHTTP_NO_HEADER_INDEX);
     if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) {
         return {};
     }
     std::wstring location(size / sizeof(wchar_t), L'\0');
-    if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX,
-            location.data(), &size, WINHTTP_NO_HEADER_INDEX)) {
+    if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX, location.data(), &size,
+            WINHTTP_NO_HEADER_INDEX)) {
         return {};
     }
     location.resize(size / sizeof(wchar_t));
@@ -42,21 +42,20 @@ std::wstring QueryLocation(HINTERNET request)
 FetchResult Fetch(const FetchRequest& request)
 {
     // No agent of WinHTTP's own: the User-Agent is the one in the header list.
-    const wil::unique_winhttp_hinternet internet(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY,
-        WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+    const wil::unique_winhttp_hinternet internet(
+        WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     if (!internet) {
         return Failure();
     }
     WinHttpSetTimeouts(internet.get(), 10000, 10000, 30000, 30000);
 
-    const wil::unique_winhttp_hinternet connection(WinHttpConnect(internet.get(), request.targetHost.c_str(),
-        static_cast<INTERNET_PORT>(request.targetPort), 0));
+    const wil::unique_winhttp_hinternet connection(
+        WinHttpConnect(internet.get(), request.targetHost.c_str(), static_cast<INTERNET_PORT>(request.targetPort), 0));
     if (!connection) {
         return Failure();
     }
-    const wil::unique_winhttp_hinternet http(WinHttpOpenRequest(connection.get(), L"GET", request.path.c_str(),
-        nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-        request.secure ? WINHTTP_FLAG_SECURE : 0));
+    const wil::unique_winhttp_hinternet http(WinHttpOpenRequest(connection.get(), L"GET", request.path.c_str(), nullptr,
+        WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, request.secure ? WINHTTP_FLAG_SECURE : 0));
     if (!http) {
         return Failure();
     }
@@ -70,8 +69,7 @@ FetchResult Fetch(const FetchRequest& request)
             return Failure();
         }
     }
-    if (!WinHttpSendRequest(http.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-            WINHTTP_NO_REQUEST_DATA, 0, 0, 0)
+    if (!WinHttpSendRequest(http.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0)
         || !WinHttpReceiveResponse(http.get(), nullptr)) {
         return Failure();
     }

@@ -20,9 +20,8 @@ long long ProcessAgeMicroseconds() noexcept
     }
     FILETIME now{};
     GetSystemTimePreciseAsFileTime(&now);
-    const auto ticks = [](const FILETIME& time) {
-        return (static_cast<long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-    };
+    const auto ticks
+        = [](const FILETIME& time) { return (static_cast<long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime; };
     return (ticks(now) - ticks(creation)) / 10;
 }
 
@@ -37,8 +36,7 @@ long long JournalClockMicroseconds() noexcept
     LARGE_INTEGER counter{};
     QueryPerformanceCounter(&counter);
     // Split so that the multiplication cannot overflow for long uptimes.
-    return counter.QuadPart / frequency * 1000000
-        + counter.QuadPart % frequency * 1000000 / frequency;
+    return counter.QuadPart / frequency * 1000000 + counter.QuadPart % frequency * 1000000 / frequency;
 }
 
 } // namespace
@@ -112,8 +110,7 @@ std::shared_ptr<Journal> Journal::Open(const std::wstring& path)
     }
     auto journal = std::make_shared<Journal>();
     journal->m_file = CreateFileW(path.c_str(), FILE_APPEND_DATA,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-        FILE_ATTRIBUTE_NORMAL, nullptr);
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (journal->m_file == INVALID_HANDLE_VALUE) {
         return nullptr;
     }

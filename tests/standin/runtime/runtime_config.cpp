@@ -16,8 +16,7 @@ std::wstring ReadEnvironmentVariable(const wchar_t* name)
 {
     std::wstring value(256, L'\0');
     for (;;) {
-        const DWORD length = GetEnvironmentVariableW(name, value.data(),
-            static_cast<DWORD>(value.size()));
+        const DWORD length = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
         if (length == 0) {
             return {};
         }

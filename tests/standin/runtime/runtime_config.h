@@ -9,11 +9,11 @@
 namespace webview_standin {
 
 struct Faults {
-    bool environment = false;     // no runtime installed: the environment handler gets an error
-    bool controller = false;      // the controller cannot be created
-    bool noView = false;          // the controller yields no view
-    bool settings = false;        // the view yields no settings object
-    bool noSettings2 = false;     // the settings object lacks the user-agent interface
+    bool environment = false; // no runtime installed: the environment handler gets an error
+    bool controller = false; // the controller cannot be created
+    bool noView = false; // the controller yields no view
+    bool settings = false; // the view yields no settings object
+    bool noSettings2 = false; // the settings object lacks the user-agent interface
     bool rejectUserAgent = false; // the user agent cannot be set through the settings
 };
 

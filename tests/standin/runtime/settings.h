@@ -10,8 +10,7 @@
 
 namespace webview_standin {
 
-inline constexpr wchar_t kDefaultUserAgent[] =
-    L"Mozilla/5.0 (Windows NT 10.0; Win64; x64) LumoraStandIn/1.0";
+inline constexpr wchar_t kDefaultUserAgent[] = L"Mozilla/5.0 (Windows NT 10.0; Win64; x64) LumoraStandIn/1.0";
 
 class Settings final : public ComObject<ICoreWebView2Settings2, ICoreWebView2Settings> {
 public:

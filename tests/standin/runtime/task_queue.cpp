@@ -32,8 +32,7 @@ bool RegisterTaskWindowClass()
         windowClass.lpfnWndProc = TaskWindowProc;
         windowClass.hInstance = reinterpret_cast<HINSTANCE>(&__ImageBase);
         windowClass.lpszClassName = kTaskWindowClass;
-        return RegisterClassExW(&windowClass) != 0
-            || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+        return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
     }();
     return registered;
 }
@@ -86,8 +85,8 @@ std::unique_ptr<TaskQueue> TaskQueue::Create()
     if (!RegisterTaskWindowClass()) {
         return nullptr;
     }
-    HWND window = CreateWindowExW(0, kTaskWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-        nullptr, reinterpret_cast<HINSTANCE>(&__ImageBase), nullptr);
+    HWND window = CreateWindowExW(0, kTaskWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+        reinterpret_cast<HINSTANCE>(&__ImageBase), nullptr);
     if (window == nullptr) {
         return nullptr;
     }

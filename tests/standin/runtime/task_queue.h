@@ -44,8 +44,7 @@ public:
     // A queue on the calling thread; null when its window cannot be created.
     static std::unique_ptr<TaskQueue> Create();
 
-    TaskQueue(HWND window, std::shared_ptr<TaskInbox> inbox) noexcept
-        : m_window(window), m_inbox(std::move(inbox)) {}
+    TaskQueue(HWND window, std::shared_ptr<TaskInbox> inbox) noexcept : m_window(window), m_inbox(std::move(inbox)) {}
     TaskQueue(const TaskQueue&) = delete;
     TaskQueue& operator=(const TaskQueue&) = delete;
     ~TaskQueue();

@@ -8,10 +8,10 @@
 namespace webview_standin {
 
 struct HttpUrl {
-    bool secure = false;  // https
-    std::wstring host;    // lower case
-    unsigned port = 0;    // explicit or the scheme's default
-    std::wstring path;    // path and query, starting with '/'; no fragment
+    bool secure = false; // https
+    std::wstring host; // lower case
+    unsigned port = 0; // explicit or the scheme's default
+    std::wstring path; // path and query, starting with '/'; no fragment
 };
 
 // A TCP port written in decimal digits, 1 to 65535; null for anything else.

@@ -17,8 +17,7 @@ bool RegisterViewWindowClass(WNDPROC windowProc)
         windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
         windowClass.lpszClassName = kViewWindowClass;
-        return RegisterClassExW(&windowClass) != 0
-            || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+        return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
     }();
     return registered;
 }
@@ -32,8 +31,8 @@ std::shared_ptr<ViewWindow> ViewWindow::Create(HWND parent)
     }
     auto view = std::make_shared<ViewWindow>();
     // WM_NCCREATE records the handle in the object.
-    if (CreateWindowExW(0, kViewWindowClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent,
-            nullptr, reinterpret_cast<HINSTANCE>(&__ImageBase), view.get())
+    if (CreateWindowExW(0, kViewWindowClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent, nullptr,
+            reinterpret_cast<HINSTANCE>(&__ImageBase), view.get())
         == nullptr) {
         return nullptr;
     }
@@ -48,8 +47,7 @@ ViewWindow::~ViewWindow()
 void ViewWindow::SetBounds(const RECT& bounds) const
 {
     if (m_window != nullptr) {
-        MoveWindow(m_window, bounds.left, bounds.top, bounds.right - bounds.left,
-            bounds.bottom - bounds.top, TRUE);
+        MoveWindow(m_window, bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, TRUE);
     }
 }
 

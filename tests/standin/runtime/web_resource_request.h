@@ -28,7 +28,9 @@ private:
 class WebResourceRequest final : public ComObject<ICoreWebView2WebResourceRequest> {
 public:
     WebResourceRequest(std::wstring uri, ComPtr<HttpRequestHeaders> headers) noexcept
-        : m_uri(std::move(uri)), m_headers(std::move(headers)) {}
+        : m_uri(std::move(uri)), m_headers(std::move(headers))
+    {
+    }
 
     HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override;
     HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* method) override;
@@ -39,12 +41,13 @@ private:
     ComPtr<HttpRequestHeaders> m_headers;
 };
 
-class WebResourceRequestedEventArgs final
-    : public ComObject<ICoreWebView2WebResourceRequestedEventArgs> {
+class WebResourceRequestedEventArgs final : public ComObject<ICoreWebView2WebResourceRequestedEventArgs> {
 public:
-    WebResourceRequestedEventArgs(ComPtr<WebResourceRequest> request,
-        COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) noexcept
-        : m_request(std::move(request)), m_context(context) {}
+    WebResourceRequestedEventArgs(
+        ComPtr<WebResourceRequest> request, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) noexcept
+        : m_request(std::move(request)), m_context(context)
+    {
+    }
 
     HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override;
     HRESULT STDMETHODCALLTYPE get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* context) override;
