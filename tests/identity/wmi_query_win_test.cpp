@@ -192,62 +192,52 @@ TEST(WmiQueryTest, AFailedStepIsMissing)
     EXPECT_EQ(QueryOnFreshThread(L"Win32_NoSuchClass", L"Name"), L"-");
 }
 
-TEST(WmiQueryTest, ASingleThreadedApartmentIsLeftAsItWas)
+// A thread already in an apartment keeps it, one initialisation deep: joining again
+// counts up, and two departures leave it without COM (the other model can be entered
+// then). A single-threaded apartment cannot join the multithreaded one for the query.
+TEST(WmiQueryTest, AnApartmentOfTheCallerIsLeftAsItWas)
 {
-    struct Observed {
-        std::wstring value;
-        HRESULT joinAgain = E_FAIL;
-        HRESULT afterLeaving = E_FAIL;
+    struct Case {
+        const char* name;
+        DWORD model;
+        DWORD otherModel;
+        bool answers;
     };
-    const Observed observed = OnFreshThread([] {
-        Observed seen;
-        if (CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED) != S_OK) {
-            return seen;
-        }
-        seen.value = QueryWmiProperty(L"Win32_Processor", L"Name");
-        // Still one initialisation deep: joining again counts up, and two departures
-        // leave the thread without COM.
-        seen.joinAgain = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        CoUninitialize();
-        CoUninitialize();
-        seen.afterLeaving = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        if (SUCCEEDED(seen.afterLeaving)) {
-            CoUninitialize();
-        }
-        return seen;
-    });
-    EXPECT_EQ(observed.value, L"-");
-    EXPECT_EQ(observed.joinAgain, S_FALSE);
-    EXPECT_EQ(observed.afterLeaving, S_OK);
-}
-
-TEST(WmiQueryTest, AMultithreadedApartmentStaysJoined)
-{
-    struct Observed {
-        std::wstring value;
-        HRESULT joinAgain = E_FAIL;
-        HRESULT afterLeaving = E_FAIL;
+    const Case cases[] = {
+        {"single-threaded", COINIT_APARTMENTTHREADED, COINIT_MULTITHREADED, false},
+        {"multithreaded", COINIT_MULTITHREADED, COINIT_APARTMENTTHREADED, true},
     };
-    const Observed observed = OnFreshThread([] {
-        Observed seen;
-        if (CoInitializeEx(nullptr, COINIT_MULTITHREADED) != S_OK) {
-            return seen;
-        }
-        seen.value = QueryWmiProperty(L"Win32_Processor", L"Name");
-        seen.joinAgain = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        CoUninitialize();
-        CoUninitialize();
-        // Fully left: a single-threaded apartment can be entered now.
-        seen.afterLeaving = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        if (SUCCEEDED(seen.afterLeaving)) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Observed {
+            std::wstring value;
+            HRESULT joinAgain = E_FAIL;
+            HRESULT afterLeaving = E_FAIL;
+        };
+        const Observed observed = OnFreshThread([&c] {
+            Observed seen;
+            if (CoInitializeEx(nullptr, c.model) != S_OK) {
+                return seen;
+            }
+            seen.value = QueryWmiProperty(L"Win32_Processor", L"Name");
+            seen.joinAgain = CoInitializeEx(nullptr, c.model);
             CoUninitialize();
+            CoUninitialize();
+            seen.afterLeaving = CoInitializeEx(nullptr, c.otherModel);
+            if (SUCCEEDED(seen.afterLeaving)) {
+                CoUninitialize();
+            }
+            return seen;
+        });
+        if (c.answers) {
+            EXPECT_NE(observed.value, L"-");
+            EXPECT_FALSE(observed.value.empty());
+        } else {
+            EXPECT_EQ(observed.value, L"-");
         }
-        return seen;
-    });
-    EXPECT_NE(observed.value, L"-");
-    EXPECT_FALSE(observed.value.empty());
-    EXPECT_EQ(observed.joinAgain, S_FALSE);
-    EXPECT_EQ(observed.afterLeaving, S_OK);
+        EXPECT_EQ(observed.joinAgain, S_FALSE);
+        EXPECT_EQ(observed.afterLeaving, S_OK);
+    }
 }
 
 TEST(WmiQueryTest, AThreadWithoutComIsWithoutComAgain)
