@@ -110,7 +110,7 @@ TEST_F(Executable, ManifestRunsAsInvokerOnTheSegmentHeapWithoutDpiAwareness)
     EXPECT_EQ(manifest.find("dpiAware"), std::string::npos);
 }
 
-TEST_F(Executable, VersionBlockCarries2026_5_5_0)
+TEST_F(Executable, VersionBlockCarriesTheProjectVersion)
 {
     const std::string_view block = Resource(RT_VERSION, MAKEINTRESOURCEW(VS_VERSION_INFO));
     ASSERT_FALSE(block.empty());
@@ -121,10 +121,12 @@ TEST_F(Executable, VersionBlockCarries2026_5_5_0)
     ASSERT_TRUE(::VerQueryValueW(copy.data(), L"\\", reinterpret_cast<void**>(&info), &size));
     ASSERT_EQ(size, sizeof(VS_FIXEDFILEINFO));
     EXPECT_EQ(info->dwSignature, 0xFEEF04BDu);
-    EXPECT_EQ(info->dwFileVersionMS, static_cast<DWORD>(MAKELONG(5, 2026)));
-    EXPECT_EQ(info->dwFileVersionLS, static_cast<DWORD>(MAKELONG(0, 5)));
-    EXPECT_EQ(info->dwProductVersionMS, static_cast<DWORD>(MAKELONG(5, 2026)));
-    EXPECT_EQ(info->dwProductVersionLS, static_cast<DWORD>(MAKELONG(0, 5)));
+    constexpr DWORD kMostSignificant = MAKELONG(LUMORA_VERSION_MINOR, LUMORA_VERSION_MAJOR);
+    constexpr DWORD kLeastSignificant = MAKELONG(LUMORA_VERSION_TWEAK, LUMORA_VERSION_PATCH);
+    EXPECT_EQ(info->dwFileVersionMS, kMostSignificant);
+    EXPECT_EQ(info->dwFileVersionLS, kLeastSignificant);
+    EXPECT_EQ(info->dwProductVersionMS, kMostSignificant);
+    EXPECT_EQ(info->dwProductVersionLS, kLeastSignificant);
 }
 
 TEST(ExecutableImage, IsA64BitGuiProgram)
