@@ -16,12 +16,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
     // Under Wine, the first WMI query loads a library that sets up windowing from its
     // DllMain, under the loader lock, and deadlocks with a thread that brings up the
     // display driver at that moment; asking for the desktop window brings it up first.
-    ::GetDesktopWindow();
+    GetDesktopWindow();
     // The probes' WMI queries run while the window and the browser come up.
     StartUserAgentProbes();
     // The browser runtime works only on a single-threaded apartment. It is not left
     // before exit: the browser references are globals released after WinMain returns.
-    ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
     RegisterMainWindowClass(instance);
     const std::optional<WindowPlacement> placement = PlacementOnAMonitor(LoadWindowPlacement());
@@ -29,15 +29,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
     if (g_hWnd == nullptr) {
         return 0;
     }
-    ::ShowWindow(g_hWnd, FirstShowCommand(placement.has_value(), showCommand));
-    ::UpdateWindow(g_hWnd);
+    ShowWindow(g_hWnd, FirstShowCommand(placement.has_value(), showCommand));
+    UpdateWindow(g_hWnd);
 
     RequestBrowserEnvironment();
 
     MSG message{};
-    while (::GetMessageW(&message, nullptr, 0, 0)) {
-        ::TranslateMessage(&message);
-        ::DispatchMessageW(&message);
+    while (GetMessageW(&message, nullptr, 0, 0)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
     }
     return 0;
 }

@@ -15,12 +15,12 @@ void RegisterMainWindowClass(HINSTANCE instance)
     windowClass.lpfnWndProc = MainWndProc;
     windowClass.hInstance = instance;
     windowClass.hIcon
-        = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDI_LUMORA), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
-    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+        = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_LUMORA), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     // No background brush: the browser view covers the whole client area.
     windowClass.hbrBackground = nullptr;
     windowClass.lpszClassName = kMainWindowClass;
-    ::RegisterClassExW(&windowClass);
+    RegisterClassExW(&windowClass);
 }
 
 std::optional<WindowPlacement> PlacementOnAMonitor(const std::optional<WindowPlacement>& stored)
@@ -34,7 +34,7 @@ std::optional<WindowPlacement> PlacementOnAMonitor(const std::optional<WindowPla
         return static_cast<LONG>(std::min<std::int64_t>(std::int64_t{start} + extent, LONG_MAX));
     };
     const RECT rect{stored->x, stored->y, edge(stored->x, stored->width), edge(stored->y, stored->height)};
-    if (::IsRectEmpty(&rect) || ::MonitorFromRect(&rect, MONITOR_DEFAULTTONULL) == nullptr) {
+    if (IsRectEmpty(&rect) || MonitorFromRect(&rect, MONITOR_DEFAULTTONULL) == nullptr) {
         return std::nullopt;
     }
     return stored;
@@ -56,7 +56,7 @@ HWND CreateMainWindow(HINSTANCE instance, const std::optional<WindowPlacement>& 
     } else {
         style |= WS_MAXIMIZE;
     }
-    return ::CreateWindowExW(
+    return CreateWindowExW(
         0, kMainWindowClass, kInitialCaption, style, x, y, width, height, nullptr, nullptr, instance, nullptr);
 }
 
@@ -78,10 +78,10 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_DESTROY:
         SaveWindowPlacement(window);
         DetachBrowserHandlers();
-        ::PostQuitMessage(0);
+        PostQuitMessage(0);
         return 0;
 
     default:
-        return ::DefWindowProcW(window, message, wParam, lParam);
+        return DefWindowProcW(window, message, wParam, lParam);
     }
 }

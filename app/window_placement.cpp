@@ -13,7 +13,7 @@ std::optional<std::int32_t> ReadValue(HKEY key, const wchar_t* name)
     DWORD type = 0;
     DWORD data = 0;
     DWORD size = sizeof data;
-    const LSTATUS status = ::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size);
+    const LSTATUS status = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size);
     if (status != ERROR_SUCCESS || size != sizeof data) {
         return std::nullopt;
     }
@@ -23,7 +23,7 @@ std::optional<std::int32_t> ReadValue(HKEY key, const wchar_t* name)
 void WriteValue(const wchar_t* name, std::int32_t value)
 {
     const DWORD data = static_cast<DWORD>(value);
-    ::RegSetKeyValueW(HKEY_CURRENT_USER, kPlacementKey, name, REG_DWORD, &data, sizeof data);
+    RegSetKeyValueW(HKEY_CURRENT_USER, kPlacementKey, name, REG_DWORD, &data, sizeof data);
 }
 
 // Two's-complement difference, so that extreme edges wrap instead of overflowing.
@@ -40,17 +40,16 @@ bool GetRestoredRect(HWND window, RECT& rect)
 {
     WINDOWPLACEMENT placement{};
     placement.length = sizeof placement;
-    if (!::GetWindowPlacement(window, &placement)) {
+    if (!GetWindowPlacement(window, &placement)) {
         return false;
     }
     rect = placement.rcNormalPosition;
-    const LONG_PTR exStyle = ::GetWindowLongPtrW(window, GWL_EXSTYLE);
+    const LONG_PTR exStyle = GetWindowLongPtrW(window, GWL_EXSTYLE);
     if ((exStyle & WS_EX_TOOLWINDOW) == 0) {
         MONITORINFO monitor{};
         monitor.cbSize = sizeof monitor;
-        if (::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) {
-            ::OffsetRect(
-                &rect, monitor.rcWork.left - monitor.rcMonitor.left, monitor.rcWork.top - monitor.rcMonitor.top);
+        if (GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) {
+            OffsetRect(&rect, monitor.rcWork.left - monitor.rcMonitor.left, monitor.rcWork.top - monitor.rcMonitor.top);
         }
     }
     return true;
@@ -61,7 +60,7 @@ bool GetRestoredRect(HWND window, RECT& rect)
 std::optional<WindowPlacement> LoadWindowPlacement()
 {
     wil::unique_hkey key;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, kPlacementKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kPlacementKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
         return std::nullopt;
     }
     std::int32_t values[std::size(kPlacementValueNames)] = {};
@@ -78,7 +77,7 @@ std::optional<WindowPlacement> LoadWindowPlacement()
 void SaveWindowPlacement(HWND window)
 {
     RECT rect{};
-    const bool haveRect = ::IsIconic(window) ? GetRestoredRect(window, rect) : ::GetWindowRect(window, &rect) != FALSE;
+    const bool haveRect = IsIconic(window) ? GetRestoredRect(window, rect) : GetWindowRect(window, &rect) != FALSE;
     if (!haveRect) {
         return;
     }

@@ -19,7 +19,7 @@ void RequestBrowserEnvironment()
     // loader keeps its own reference to the handler while it needs one.
     const auto handler = Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(OnEnvironmentCompleted);
     if (handler) {
-        ::CreateCoreWebView2EnvironmentWithOptions(nullptr, nullptr, nullptr, handler.Get());
+        CreateCoreWebView2EnvironmentWithOptions(nullptr, nullptr, nullptr, handler.Get());
     }
 }
 
@@ -27,7 +27,7 @@ void FitBrowserToClientArea(HWND window)
 {
     if (g_webviewController) {
         RECT bounds{};
-        ::GetClientRect(window, &bounds);
+        GetClientRect(window, &bounds);
         g_webviewController->put_Bounds(bounds);
     }
 }
@@ -105,7 +105,7 @@ HRESULT OnDocumentTitleChanged(ICoreWebView2* sender, IUnknown*) noexcept
     // The holder frees what the browser handed out, also after a failed call.
     wil::unique_cotaskmem_string title;
     if (SUCCEEDED(sender->get_DocumentTitle(title.put())) && title) {
-        ::SetWindowTextW(g_hWnd, title.get());
+        SetWindowTextW(g_hWnd, title.get());
     }
     return S_OK;
 }

@@ -7,20 +7,20 @@
 
 std::wstring LoadLoadingPageHtml()
 {
-    const HMODULE module = ::GetModuleHandleW(nullptr);
-    const HRSRC resource = ::FindResourceW(module, MAKEINTRESOURCEW(IDR_LOADING_PAGE), RT_RCDATA);
+    const HMODULE module = GetModuleHandleW(nullptr);
+    const HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(IDR_LOADING_PAGE), RT_RCDATA);
     if (resource == nullptr) {
         return {};
     }
-    const HGLOBAL data = ::LoadResource(module, resource);
+    const HGLOBAL data = LoadResource(module, resource);
     if (data == nullptr) {
         return {};
     }
-    const DWORD size = ::SizeofResource(module, resource);
+    const DWORD size = SizeofResource(module, resource);
     if (size == 0) {
         return {};
     }
-    const void* bytes = ::LockResource(data);
+    const void* bytes = LockResource(data);
     if (bytes == nullptr) {
         return {};
     }

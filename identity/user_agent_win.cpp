@@ -33,7 +33,7 @@ ProbeValues RunProbes()
 }
 
 struct HandleCloser {
-    void operator()(HANDLE handle) const noexcept { ::CloseHandle(handle); }
+    void operator()(HANDLE handle) const noexcept { CloseHandle(handle); }
 };
 using UniqueThreadHandle = std::unique_ptr<void, HandleCloser>;
 
@@ -60,7 +60,7 @@ ProbeWorker StartProbeWorker()
     ProbeWorker worker;
     worker.values = std::make_shared<ProbeValues>();
     auto threadShare = std::make_unique<std::shared_ptr<ProbeValues>>(worker.values);
-    worker.thread.reset(::CreateThread(nullptr, 0, ProbeThreadMain, threadShare.get(), 0, nullptr));
+    worker.thread.reset(CreateThread(nullptr, 0, ProbeThreadMain, threadShare.get(), 0, nullptr));
     if (worker.thread) {
         threadShare.release(); // the thread's own from now on
     } else {
@@ -71,7 +71,7 @@ ProbeWorker StartProbeWorker()
 
 ProbeValues FinishProbeWorker(ProbeWorker worker)
 {
-    ::WaitForSingleObject(worker.thread.get(), INFINITE);
+    WaitForSingleObject(worker.thread.get(), INFINITE);
     return std::move(*worker.values);
 }
 

@@ -54,7 +54,7 @@ bool IsAbsolutePath(std::wstring_view path) noexcept
 
 bool IsFile(const std::wstring& path) noexcept
 {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
@@ -62,7 +62,7 @@ std::optional<std::wstring> EnvironmentValue(const wchar_t* name)
 {
     std::wstring value(64, L'\0');
     for (;;) {
-        const DWORD length = ::GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+        const DWORD length = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
         if (length == 0) {
             return std::nullopt;
         }
@@ -99,7 +99,7 @@ std::wstring ProgramFolder()
 {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length == 0) {
             return {};
         }
@@ -146,21 +146,21 @@ std::optional<std::wstring> RegisteredFolder(HKEY root, const wchar_t* channel)
 {
     const std::wstring subkey = std::wstring(kClientStateKey) + channel;
     HKEY key = nullptr;
-    if (::RegOpenKeyExW(root, subkey.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS) {
+    if (RegOpenKeyExW(root, subkey.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS) {
         return std::nullopt;
     }
     std::optional<std::wstring> folder;
     DWORD bytes = 0;
-    if (::RegGetValueW(key, nullptr, kRuntimeFolderValue, RRF_RT_REG_SZ, nullptr, nullptr, &bytes) == ERROR_SUCCESS
+    if (RegGetValueW(key, nullptr, kRuntimeFolderValue, RRF_RT_REG_SZ, nullptr, nullptr, &bytes) == ERROR_SUCCESS
         && bytes >= sizeof(wchar_t)) {
         std::wstring value(bytes / sizeof(wchar_t), L'\0');
-        if (::RegGetValueW(key, nullptr, kRuntimeFolderValue, RRF_RT_REG_SZ, nullptr, value.data(), &bytes)
+        if (RegGetValueW(key, nullptr, kRuntimeFolderValue, RRF_RT_REG_SZ, nullptr, value.data(), &bytes)
             == ERROR_SUCCESS) {
             value.resize(std::wcslen(value.c_str()));
             folder = std::move(value);
         }
     }
-    ::RegCloseKey(key);
+    RegCloseKey(key);
     return folder;
 }
 
@@ -222,15 +222,15 @@ HRESULT CreateEnvironment(PCWSTR browserExecutableFolder, PCWSTR userDataFolder,
     }
     // By full path only, with the library's own folder searched for what it needs. It
     // stays loaded for the life of the process: the runtime's objects live in it.
-    const HMODULE library = ::LoadLibraryExW(runtime->clientLibrary.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    const HMODULE library = LoadLibraryExW(runtime->clientLibrary.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (library == nullptr) {
-        return HRESULT_FROM_WIN32(::GetLastError());
+        return HRESULT_FROM_WIN32(GetLastError());
     }
     const auto entry
-        = reinterpret_cast<CreateEnvironmentInternal>(reinterpret_cast<void*>(::GetProcAddress(library, kEntryPoint)));
+        = reinterpret_cast<CreateEnvironmentInternal>(reinterpret_cast<void*>(GetProcAddress(library, kEntryPoint)));
     if (entry == nullptr) {
-        const DWORD error = ::GetLastError();
-        ::FreeLibrary(library);
+        const DWORD error = GetLastError();
+        FreeLibrary(library);
         return HRESULT_FROM_WIN32(error);
     }
     const std::optional<std::wstring> dataFolder = EnvironmentValue(L"WEBVIEW2_USER_DATA_FOLDER");

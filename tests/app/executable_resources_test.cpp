@@ -41,12 +41,12 @@ protected:
     static void SetUpTestSuite()
     {
         s_module
-            = ::LoadLibraryExW(LUMORA_EXECUTABLE, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+            = LoadLibraryExW(LUMORA_EXECUTABLE, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     }
     static void TearDownTestSuite()
     {
         if (s_module != nullptr) {
-            ::FreeLibrary(s_module);
+            FreeLibrary(s_module);
             s_module = nullptr;
         }
     }
@@ -55,12 +55,12 @@ protected:
     // The bytes of one resource in language 1033, empty when there is none.
     static std::string_view Resource(LPCWSTR type, LPCWSTR name)
     {
-        const HRSRC resource = ::FindResourceExW(s_module, type, name, kLanguage);
+        const HRSRC resource = FindResourceExW(s_module, type, name, kLanguage);
         if (resource == nullptr) {
             return {};
         }
-        const HGLOBAL data = ::LoadResource(s_module, resource);
-        return {static_cast<const char*>(::LockResource(data)), ::SizeofResource(s_module, resource)};
+        const HGLOBAL data = LoadResource(s_module, resource);
+        return {static_cast<const char*>(LockResource(data)), SizeofResource(s_module, resource)};
     }
 
     static HMODULE s_module;
@@ -94,7 +94,7 @@ TEST_F(Executable, IconGroupHoldsOneImageOf32By32At32Bits)
 
 TEST_F(Executable, LoadingPageIsTheGeneratedPageByteForByte)
 {
-    ASSERT_NE(::FindResourceExW(s_module, RT_RCDATA, MAKEINTRESOURCEW(IDR_LOADING_PAGE), kLanguage), nullptr);
+    ASSERT_NE(FindResourceExW(s_module, RT_RCDATA, MAKEINTRESOURCEW(IDR_LOADING_PAGE), kLanguage), nullptr);
     EXPECT_EQ(Resource(RT_RCDATA, MAKEINTRESOURCEW(IDR_LOADING_PAGE)), kLoadingPageBytes);
 }
 
@@ -118,7 +118,7 @@ TEST_F(Executable, VersionBlockCarriesTheProjectVersion)
     std::vector<char> copy(block.begin(), block.end());
     VS_FIXEDFILEINFO* info = nullptr;
     UINT size = 0;
-    ASSERT_TRUE(::VerQueryValueW(copy.data(), L"\\", reinterpret_cast<void**>(&info), &size));
+    ASSERT_TRUE(VerQueryValueW(copy.data(), L"\\", reinterpret_cast<void**>(&info), &size));
     ASSERT_EQ(size, sizeof(VS_FIXEDFILEINFO));
     EXPECT_EQ(info->dwSignature, 0xFEEF04BDu);
     constexpr DWORD kMostSignificant = MAKELONG(LUMORA_VERSION_MINOR, LUMORA_VERSION_MAJOR);

@@ -27,7 +27,7 @@ std::wstring BoundsCall(const RECT& rect)
 std::optional<WPARAM> TakeQuitMessage()
 {
     MSG message{};
-    if (!::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    if (!PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
         return std::nullopt;
     }
     return message.wParam;
@@ -36,8 +36,8 @@ std::optional<WPARAM> TakeQuitMessage()
 // A main window made by CreateMainWindow; destroying it runs the real WM_DESTROY.
 wil::unique_hwnd OpenMainWindow(const std::optional<WindowPlacement>& placement)
 {
-    RegisterMainWindowClass(::GetModuleHandleW(nullptr));
-    return wil::unique_hwnd(CreateMainWindow(::GetModuleHandleW(nullptr), placement));
+    RegisterMainWindowClass(GetModuleHandleW(nullptr));
+    return wil::unique_hwnd(CreateMainWindow(GetModuleHandleW(nullptr), placement));
 }
 
 class MainWindowTest : public ::testing::Test {
@@ -64,15 +64,15 @@ TEST_F(MainWindowTest, WithoutPlacementOpensMaximisedAsTarnholt)
     ASSERT_NE(window.get(), nullptr) << "creating a window needs a display (Xvfb under Wine)";
 
     wchar_t className[64] = {};
-    ::GetClassNameW(window.get(), className, 64);
+    GetClassNameW(window.get(), className, 64);
     EXPECT_STREQ(className, L"Lumora");
     wchar_t caption[64] = {};
-    ::GetWindowTextW(window.get(), caption, 64);
+    GetWindowTextW(window.get(), caption, 64);
     EXPECT_STREQ(caption, L"Tarnholt");
-    const auto style = static_cast<DWORD>(::GetWindowLongPtrW(window.get(), GWL_STYLE));
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(window.get(), GWL_STYLE));
     EXPECT_EQ(style & (WS_OVERLAPPEDWINDOW | WS_MAXIMIZE), static_cast<DWORD>(WS_OVERLAPPEDWINDOW | WS_MAXIMIZE));
-    EXPECT_EQ(::GetWindowLongPtrW(window.get(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0);
-    EXPECT_EQ(::GetClassLongPtrW(window.get(), GCLP_HBRBACKGROUND), 0);
+    EXPECT_EQ(GetWindowLongPtrW(window.get(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0);
+    EXPECT_EQ(GetClassLongPtrW(window.get(), GCLP_HBRBACKGROUND), 0);
 }
 
 class StoredPlacementTest : public MainWindowTest, public ::testing::WithParamInterface<WindowPlacement> {};
@@ -84,12 +84,12 @@ TEST_P(StoredPlacementTest, OpensANormalWindowWithExactlyThatRectangle)
     ASSERT_NE(window.get(), nullptr) << "creating a window needs a display (Xvfb under Wine)";
 
     RECT rect{};
-    ASSERT_TRUE(::GetWindowRect(window.get(), &rect));
+    ASSERT_TRUE(GetWindowRect(window.get(), &rect));
     EXPECT_EQ(rect.left, placement.x);
     EXPECT_EQ(rect.top, placement.y);
     EXPECT_EQ(rect.right - rect.left, placement.width);
     EXPECT_EQ(rect.bottom - rect.top, placement.height);
-    const auto style = static_cast<DWORD>(::GetWindowLongPtrW(window.get(), GWL_STYLE));
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(window.get(), GWL_STYLE));
     EXPECT_EQ(style & WS_MAXIMIZE, 0u);
     EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, static_cast<DWORD>(WS_OVERLAPPEDWINDOW));
 }
@@ -102,9 +102,9 @@ INSTANTIATE_TEST_SUITE_P(Rectangles, StoredPlacementTest,
 // The bounding rectangle of all monitors, as the system reports it.
 RECT VirtualScreen()
 {
-    const int left = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
-    const int top = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
-    return RECT{left, top, left + ::GetSystemMetrics(SM_CXVIRTUALSCREEN), top + ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+    const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    return RECT{left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN), top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
 }
 
 struct PlacementCase {
@@ -261,12 +261,12 @@ TEST_F(MainWindowTest, SizeGivesTheControllerTheClientArea)
     // wParam and lParam are not looked at: the client rectangle is asked for.
     EXPECT_EQ(MainWndProc(window.get(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(1, 1)), 0);
     RECT client{};
-    ::GetClientRect(window.get(), &client);
+    GetClientRect(window.get(), &client);
     ASSERT_EQ(FakeCalls(), Calls{BoundsCall(client)});
 
     // A real resize reaches the procedure through the system.
-    ::SetWindowPos(window.get(), nullptr, 0, 0, 700, 500, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    ::GetClientRect(window.get(), &client);
+    SetWindowPos(window.get(), nullptr, 0, 0, 700, 500, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    GetClientRect(window.get(), &client);
     ASSERT_FALSE(controller.bounds.empty());
     EXPECT_EQ(BoundsCall(controller.bounds.back()), BoundsCall(client));
     EXPECT_GT(client.right, 400);
@@ -331,9 +331,9 @@ TEST_F(MainWindowTest, CloseGoesToTheDefaultProcedureWhichDestroys)
     ASSERT_NE(window.get(), nullptr) << "creating a window needs a display (Xvfb under Wine)";
     const HWND handle = window.get();
 
-    ::SendMessageW(handle, WM_CLOSE, 0, 0);
+    SendMessageW(handle, WM_CLOSE, 0, 0);
 
-    EXPECT_FALSE(::IsWindow(handle));
+    EXPECT_FALSE(IsWindow(handle));
     EXPECT_EQ(TakeQuitMessage(), std::optional<WPARAM>{0});
     EXPECT_TRUE(LoadWindowPlacement().has_value());
 }

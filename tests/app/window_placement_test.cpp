@@ -117,9 +117,9 @@ protected:
 
 TEST_F(SavedWindow, NormalWindowStoresItsOuterRectangle)
 {
-    ::ShowWindow(window.get(), SW_SHOWNORMAL);
+    ShowWindow(window.get(), SW_SHOWNORMAL);
     RECT rect{};
-    ASSERT_TRUE(::GetWindowRect(window.get(), &rect));
+    ASSERT_TRUE(GetWindowRect(window.get(), &rect));
     ASSERT_EQ(PlacementOf(rect), (WindowPlacement{-8, 30, 500, 400}));
 
     SaveWindowPlacement(window.get());
@@ -133,10 +133,10 @@ TEST_F(SavedWindow, NormalWindowStoresItsOuterRectangle)
 
 TEST_F(SavedWindow, MaximisedWindowStoresItsMaximisedRectangle)
 {
-    ::ShowWindow(window.get(), SW_MAXIMIZE);
-    ASSERT_TRUE(::IsZoomed(window.get()));
+    ShowWindow(window.get(), SW_MAXIMIZE);
+    ASSERT_TRUE(IsZoomed(window.get()));
     RECT maximised{};
-    ASSERT_TRUE(::GetWindowRect(window.get(), &maximised));
+    ASSERT_TRUE(GetWindowRect(window.get(), &maximised));
     ASSERT_NE(PlacementOf(maximised), (WindowPlacement{-8, 30, 500, 400}));
 
     SaveWindowPlacement(window.get());
@@ -146,19 +146,19 @@ TEST_F(SavedWindow, MaximisedWindowStoresItsMaximisedRectangle)
 
 TEST_F(SavedWindow, MinimisedWindowStoresTheRectangleItReturnsTo)
 {
-    ::ShowWindow(window.get(), SW_SHOWNORMAL);
-    ::ShowWindow(window.get(), SW_MINIMIZE);
-    ASSERT_TRUE(::IsIconic(window.get()));
+    ShowWindow(window.get(), SW_SHOWNORMAL);
+    ShowWindow(window.get(), SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(window.get()));
     RECT parked{};
-    ASSERT_TRUE(::GetWindowRect(window.get(), &parked));
+    ASSERT_TRUE(GetWindowRect(window.get(), &parked));
     ASSERT_NE(PlacementOf(parked), (WindowPlacement{-8, 30, 500, 400}));
 
     SaveWindowPlacement(window.get());
 
     EXPECT_EQ(StoredWindowPlacement(), (WindowPlacement{-8, 30, 500, 400}));
-    ::ShowWindow(window.get(), SW_RESTORE);
+    ShowWindow(window.get(), SW_RESTORE);
     RECT restored{};
-    ASSERT_TRUE(::GetWindowRect(window.get(), &restored));
+    ASSERT_TRUE(GetWindowRect(window.get(), &restored));
     EXPECT_EQ(StoredWindowPlacement(), PlacementOf(restored));
 }
 
@@ -174,7 +174,7 @@ TEST_F(PlacementStore, WindowWithoutRectangleWritesNothing)
         const wil::unique_hwnd gone = CreateTestWindow(0, 0, 100, 100);
         stale = gone.get();
     }
-    ASSERT_FALSE(::IsWindow(stale));
+    ASSERT_FALSE(IsWindow(stale));
 
     SaveWindowPlacement(stale);
 

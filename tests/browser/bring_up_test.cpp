@@ -21,14 +21,14 @@ using Calls = std::vector<std::wstring>;
 std::wstring Caption(HWND window)
 {
     wchar_t text[256] = {};
-    ::GetWindowTextW(window, text, static_cast<int>(std::size(text)));
+    GetWindowTextW(window, text, static_cast<int>(std::size(text)));
     return text;
 }
 
 std::wstring BoundsCall(HWND window)
 {
     RECT client{};
-    ::GetClientRect(window, &client);
+    GetClientRect(window, &client);
     return L"controller.put_Bounds(" + std::to_wstring(client.left) + L"," + std::to_wstring(client.top) + L","
         + std::to_wstring(client.right) + L"," + std::to_wstring(client.bottom) + L")";
 }

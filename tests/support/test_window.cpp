@@ -12,9 +12,9 @@ void RegisterTestWindowClass()
         WNDCLASSEXW windowClass{};
         windowClass.cbSize = sizeof windowClass;
         windowClass.lpfnWndProc = ::DefWindowProcW;
-        windowClass.hInstance = ::GetModuleHandleW(nullptr);
+        windowClass.hInstance = GetModuleHandleW(nullptr);
         windowClass.lpszClassName = kTestWindowClass;
-        return ::RegisterClassExW(&windowClass) != 0;
+        return RegisterClassExW(&windowClass) != 0;
     }();
     (void)registered;
 }
@@ -24,6 +24,6 @@ void RegisterTestWindowClass()
 wil::unique_hwnd CreateTestWindow(int x, int y, int width, int height, DWORD exStyle)
 {
     RegisterTestWindowClass();
-    return wil::unique_hwnd(::CreateWindowExW(exStyle, kTestWindowClass, kInitialCaption, WS_OVERLAPPEDWINDOW, x, y,
-        width, height, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr));
+    return wil::unique_hwnd(CreateWindowExW(exStyle, kTestWindowClass, kInitialCaption, WS_OVERLAPPEDWINDOW, x, y,
+        width, height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
 }

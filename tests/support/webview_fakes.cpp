@@ -7,13 +7,13 @@ namespace {
 
 bool SameHeaderName(const std::wstring& a, const std::wstring& b)
 {
-    return ::CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+    return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
 LPWSTR CoTaskMemCopy(const std::wstring& text)
 {
     const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-    auto* copy = static_cast<LPWSTR>(::CoTaskMemAlloc(bytes));
+    auto* copy = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
     if (copy != nullptr) {
         std::memcpy(copy, text.c_str(), bytes);
     }
