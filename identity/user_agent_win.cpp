@@ -10,6 +10,7 @@
 #include "identity/os_version_probe.h"
 #include "identity/processor_name_normalizer.h"
 #include "identity/processor_probe.h"
+#include "wil/resource.h"
 
 namespace {
 
@@ -32,16 +33,11 @@ ProbeValues RunProbes()
     return values;
 }
 
-struct HandleCloser {
-    void operator()(HANDLE handle) const noexcept { CloseHandle(handle); }
-};
-using UniqueThreadHandle = std::unique_ptr<void, HandleCloser>;
-
 // One run of the probes on a thread of its own. The thread and its starter share the
 // values: the starter reads them only once the thread has ended, and the thread may
 // still be querying when the process exits and this side is destroyed.
 struct ProbeWorker {
-    UniqueThreadHandle thread;
+    wil::unique_handle thread;
     std::shared_ptr<ProbeValues> values;
 };
 

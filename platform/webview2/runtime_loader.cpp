@@ -145,22 +145,18 @@ std::optional<unsigned long> BuildNumber(std::wstring_view version)
 std::optional<std::wstring> RegisteredFolder(HKEY root, const wchar_t* channel)
 {
     const std::wstring subkey = std::wstring(kClientStateKey) + channel;
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(root, subkey.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS) {
+    constexpr DWORD kFlags = RRF_RT_REG_SZ | RRF_SUBKEY_WOW6432KEY;
+    DWORD bytes = 0;
+    if (RegGetValueW(root, subkey.c_str(), kRuntimeFolderValue, kFlags, nullptr, nullptr, &bytes) != ERROR_SUCCESS
+        || bytes < sizeof(wchar_t)) {
         return std::nullopt;
     }
-    std::optional<std::wstring> folder;
-    DWORD bytes = 0;
-    if (RegGetValueW(key, nullptr, kRuntimeFolderValue, RRF_RT_REG_SZ, nullptr, nullptr, &bytes) == ERROR_SUCCESS
-        && bytes >= sizeof(wchar_t)) {
-        std::wstring value(bytes / sizeof(wchar_t), L'\0');
-        if (RegGetValueW(key, nullptr, kRuntimeFolderValue, RRF_RT_REG_SZ, nullptr, value.data(), &bytes)
-            == ERROR_SUCCESS) {
-            value.resize(std::wcslen(value.c_str()));
-            folder = std::move(value);
-        }
+    std::wstring folder(bytes / sizeof(wchar_t), L'\0');
+    if (RegGetValueW(root, subkey.c_str(), kRuntimeFolderValue, kFlags, nullptr, folder.data(), &bytes)
+        != ERROR_SUCCESS) {
+        return std::nullopt;
     }
-    RegCloseKey(key);
+    folder.resize(std::wcslen(folder.c_str()));
     return folder;
 }
 

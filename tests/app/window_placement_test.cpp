@@ -31,15 +31,9 @@ TEST_F(PlacementStore, NoKeyMeansNoPlacement)
     EXPECT_FALSE(LoadWindowPlacement().has_value());
 }
 
-struct StoredValue {
-    const wchar_t* name;
-    DWORD type;
-    std::vector<BYTE> data;
-};
-
 struct StoredCase {
     const char* name;
-    std::vector<StoredValue> values;
+    std::vector<NamedPlacementValue> values;
     std::optional<WindowPlacement> expected;
 };
 
@@ -47,13 +41,13 @@ class StoredValues : public PlacementStore, public ::testing::WithParamInterface
 
 TEST_P(StoredValues, ReadAsAllFourOrNothing)
 {
-    for (const StoredValue& value : GetParam().values) {
+    for (const NamedPlacementValue& value : GetParam().values) {
         WritePlacementValue(value.name, value.type, value.data);
     }
     EXPECT_EQ(LoadWindowPlacement(), GetParam().expected);
 }
 
-StoredValue Dword(const wchar_t* name, std::uint32_t value)
+NamedPlacementValue Dword(const wchar_t* name, std::uint32_t value)
 {
     return {name, REG_DWORD, DwordBytes(value)};
 }

@@ -69,15 +69,9 @@ TEST_F(ShellTest, ClosingStoresTheOuterRectangleAndTheNextStartOpensANormalWindo
     ExpectStoredAsDwords(first);
 }
 
-struct StoredValue {
-    const wchar_t* name;
-    DWORD type;
-    std::vector<BYTE> data;
-};
-
 struct PresetPlacement {
     const char* name;
-    std::vector<StoredValue> values;
+    std::vector<NamedPlacementValue> values;
     bool maximisedDefault;
     RECT expected; // for a normal window
 };
@@ -111,7 +105,7 @@ class PresetPlacementTest : public ShellTest, public ::testing::WithParamInterfa
 TEST_P(PresetPlacementTest, StartUsesTheStoredRectangleOrTheMaximisedDefaultAndCloseRewritesAllFour)
 {
     const PresetPlacement& preset = GetParam();
-    for (const StoredValue& value : preset.values) {
+    for (const NamedPlacementValue& value : preset.values) {
         ASSERT_TRUE(WritePlacementValue(value.name, value.type, value.data));
     }
 

@@ -17,6 +17,13 @@ struct RegistryValue {
     std::vector<BYTE> data;
 };
 
+// One value of the key, as a table of a test writes it.
+struct NamedPlacementValue {
+    const wchar_t* name;
+    DWORD type;
+    std::vector<BYTE> data;
+};
+
 bool DeletePlacementKey();
 bool PlacementKeyExists();
 std::optional<RegistryValue> ReadPlacementValue(const wchar_t* name);
