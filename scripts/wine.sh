@@ -5,20 +5,23 @@
 
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
-# Starts Xvfb on the first free display number and exports DISPLAY.
+# Starts Xvfb on a display number of its own choosing (-displayfd: it writes the number
+# once it accepts clients, so parallel runs never race for one) and exports DISPLAY.
 start_xvfb() {
-    local display=90
-    while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do
-        display=$((display + 1))
-    done
-    Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    local number_file
+    number_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
     LUMORA_XVFB_PID=$!
-    export DISPLAY=":$display"
     for _ in $(seq 100); do
-        [[ -e /tmp/.X11-unix/X$display ]] && return 0
+        if [[ $(wc -l <"$number_file") -ge 1 ]]; then
+            export DISPLAY=":$(head -n 1 "$number_file")"
+            rm -f "$number_file"
+            return 0
+        fi
         sleep 0.1
     done
-    echo "Xvfb did not start on $DISPLAY" >&2
+    rm -f "$number_file"
+    echo "Xvfb did not start" >&2
     return 1
 }
 
