@@ -8,7 +8,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${LUMORA_BUILD_DIR:-$root/build}
-jobs=$(nproc)
+jobs=${LUMORA_JOBS:-$(nproc)}
 fuzz_seconds=${LUMORA_FUZZ_SECONDS:-30}
 
 log() { printf '\n=== %s\n' "$*"; }
