@@ -3,6 +3,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "wil/resource.h"
+
 bool DeletePlacementKey()
 {
     const LSTATUS status = RegDeleteTreeW(HKEY_CURRENT_USER, kPlacementKey);
@@ -15,12 +17,8 @@ bool DeletePlacementKey()
 
 bool PlacementKeyExists()
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kPlacementKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
-        return false;
-    }
-    RegCloseKey(key);
-    return true;
+    wil::unique_hkey key;
+    return RegOpenKeyExW(HKEY_CURRENT_USER, kPlacementKey, 0, KEY_READ, key.put()) == ERROR_SUCCESS;
 }
 
 std::optional<RegistryValue> ReadPlacementValue(const wchar_t* name)
@@ -43,14 +41,12 @@ std::optional<RegistryValue> ReadPlacementValue(const wchar_t* name)
 
 bool WritePlacementValue(const wchar_t* name, DWORD type, const std::vector<BYTE>& data)
 {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, kPlacementKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr)
+    wil::unique_hkey key;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kPlacementKey, 0, nullptr, 0, KEY_WRITE, nullptr, key.put(), nullptr)
         != ERROR_SUCCESS) {
         return false;
     }
-    const LSTATUS status = RegSetValueExW(key, name, 0, type, data.data(), static_cast<DWORD>(data.size()));
-    RegCloseKey(key);
-    return status == ERROR_SUCCESS;
+    return RegSetValueExW(key.get(), name, 0, type, data.data(), static_cast<DWORD>(data.size())) == ERROR_SUCCESS;
 }
 
 std::vector<BYTE> DwordBytes(std::int32_t value)

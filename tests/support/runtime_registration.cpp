@@ -1,5 +1,7 @@
 #include "runtime_registration.h"
 
+#include "wil/resource.h"
+
 namespace {
 
 std::wstring ClientStateKey(const wchar_t* channel)
@@ -23,22 +25,21 @@ std::optional<std::wstring> ReadRuntimeRegistration(HKEY hive, const wchar_t* ch
 
 bool WriteRuntimeRegistration(HKEY hive, const wchar_t* channel, const std::optional<std::wstring>& folder)
 {
-    HKEY key = nullptr;
+    wil::unique_hkey key;
     if (RegCreateKeyExW(hive, ClientStateKey(channel).c_str(), 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr,
-            &key, nullptr)
+            key.put(), nullptr)
         != ERROR_SUCCESS) {
         return false;
     }
     LSTATUS status = ERROR_SUCCESS;
     if (folder) {
-        status = RegSetValueExW(key, L"EBWebView", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder->c_str()),
+        status = RegSetValueExW(key.get(), L"EBWebView", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder->c_str()),
             static_cast<DWORD>((folder->size() + 1) * sizeof(wchar_t)));
     } else {
-        status = RegDeleteValueW(key, L"EBWebView");
+        status = RegDeleteValueW(key.get(), L"EBWebView");
         if (status == ERROR_FILE_NOT_FOUND) {
             status = ERROR_SUCCESS;
         }
     }
-    RegCloseKey(key);
     return status == ERROR_SUCCESS;
 }

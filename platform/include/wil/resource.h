@@ -95,7 +95,8 @@ inline void CloseWinHttpHandle(HINTERNET handle)
 using unique_winhttp_hinternet = unique_any<HINTERNET, details::CloseWinHttpHandle>;
 #endif // __WINE_WINHTTP_H
 
-// A VARIANT that is initialised on construction and cleared on destruction and reset.
+// A VARIANT that is initialised on construction and cleared on destruction and before
+// each call that fills it.
 class unique_variant : public VARIANT {
 public:
     unique_variant() noexcept { ::VariantInit(this); }
@@ -103,11 +104,10 @@ public:
     unique_variant& operator=(const unique_variant&) = delete;
     ~unique_variant() noexcept { ::VariantClear(this); }
 
-    void reset() noexcept { ::VariantClear(this); }
     // Clears the value and hands out its address for a call to fill.
     VARIANT* reset_and_addressof() noexcept
     {
-        reset();
+        ::VariantClear(this);
         return this;
     }
 };

@@ -24,11 +24,4 @@ private:
     throw ResultException(hr);
 }
 
-inline void ThrowIfFailed(HRESULT hr)
-{
-    if (FAILED(hr)) {
-        ThrowResultException(hr);
-    }
-}
-
 } // namespace wil
