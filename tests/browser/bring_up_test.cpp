@@ -163,9 +163,9 @@ TEST_F(BringUp, ControllerBringsTheViewUpInOrder)
 
     ASSERT_EQ(view.titleHandlers.size(), 1u);
     EXPECT_NE(g_titleChangedToken.value, 0);
-    EXPECT_EQ(g_titleChangedToken.value, view.titleHandlers[0].first);
-    auto& titleHandler = view.titleHandlers[0].second;
-    EXPECT_EQ(ReferenceCount(titleHandler.get()), 1u);
+    EXPECT_EQ(g_titleChangedToken.value, view.titleHandlers[0].token);
+    auto& titleHandler = view.titleHandlers[0].handler;
+    EXPECT_EQ(ReferenceCount(titleHandler.Get()), 1u);
 
     // The registered handler mirrors the title into the caption.
     view.title = L"Lumora";

@@ -81,11 +81,11 @@ TEST_P(HeaderRoute, AddsTheFilterAndOneHandlerThatStampsEveryRequest)
     EXPECT_EQ(view.filters[0].second, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
     ASSERT_EQ(view.requestHandlers.size(), 1u);
     EXPECT_NE(g_webResourceRequestedToken.value, 0);
-    EXPECT_EQ(g_webResourceRequestedToken.value, view.requestHandlers[0].first);
+    EXPECT_EQ(g_webResourceRequestedToken.value, view.requestHandlers[0].token);
     EXPECT_TRUE(settings.userAgent.empty());
 
     // The view's reference is the only one left on the handler.
-    ICoreWebView2WebResourceRequestedEventHandler* handler = view.requestHandlers[0].second.get();
+    ICoreWebView2WebResourceRequestedEventHandler* handler = view.requestHandlers[0].handler.Get();
     EXPECT_EQ(ReferenceCount(handler), 1u);
 
     // Every request leaves with exactly one User-Agent, the composed one.
@@ -131,7 +131,7 @@ TEST_F(UserAgentApplication, HandlerAnswersOnlyItsOwnInterfaces)
     settings.offersSettings2 = false;
     Apply();
     ASSERT_EQ(view.requestHandlers.size(), 1u);
-    IUnknown* handler = view.requestHandlers[0].second.get();
+    IUnknown* handler = view.requestHandlers[0].handler.Get();
 
     wil::com_ptr<IUnknown> unknown;
     EXPECT_EQ(handler->QueryInterface(IID_IUnknown, unknown.put_void()), S_OK);
@@ -149,7 +149,7 @@ TEST_F(UserAgentApplication, HandlerSendsTheUserAgentAsItIsWhenTheRequestLeaves)
     settings.offersSettings2 = false;
     Apply();
     ASSERT_EQ(view.requestHandlers.size(), 1u);
-    auto& handler = view.requestHandlers[0].second;
+    auto& handler = view.requestHandlers[0].handler;
 
     for (const std::wstring userAgent : {L"first composition", L"second composition"}) {
         g_userAgent = userAgent;

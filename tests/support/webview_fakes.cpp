@@ -199,20 +199,34 @@ HRESULT FakeWebView::NavigateToString(LPCWSTR htmlContent)
     return S_OK;
 }
 
+template <typename Handler>
+HRESULT FakeWebView::AddHandler(
+    HandlerRegistrations<Handler>& handlers, const wchar_t* kind, Handler* handler, EventRegistrationToken* token)
+{
+    Record(L"view.add_" + std::wstring(kind));
+    token->value = ++m_lastToken;
+    handlers.push_back(HandlerRegistration<Handler>{token->value, Microsoft::WRL::ComPtr<Handler>(handler)});
+    return S_OK;
+}
+
+template <typename Handler>
+HRESULT FakeWebView::RemoveHandler(
+    HandlerRegistrations<Handler>& handlers, const wchar_t* kind, EventRegistrationToken token)
+{
+    Record(L"view.remove_" + std::wstring(kind) + L"(" + std::to_wstring(token.value) + L")");
+    TakeRegistration(handlers, token.value);
+    return S_OK;
+}
+
 HRESULT FakeWebView::add_DocumentTitleChanged(
     ICoreWebView2DocumentTitleChangedEventHandler* eventHandler, EventRegistrationToken* token)
 {
-    Record(L"view.add_DocumentTitleChanged");
-    token->value = ++m_lastToken;
-    titleHandlers.emplace_back(token->value, wil::com_ptr<ICoreWebView2DocumentTitleChangedEventHandler>(eventHandler));
-    return S_OK;
+    return AddHandler(titleHandlers, L"DocumentTitleChanged", eventHandler, token);
 }
 
 HRESULT FakeWebView::remove_DocumentTitleChanged(EventRegistrationToken token)
 {
-    Record(L"view.remove_DocumentTitleChanged(" + std::to_wstring(token.value) + L")");
-    std::erase_if(titleHandlers, [token](const auto& entry) { return entry.first == token.value; });
-    return S_OK;
+    return RemoveHandler(titleHandlers, L"DocumentTitleChanged", token);
 }
 
 HRESULT FakeWebView::get_DocumentTitle(LPWSTR* out)
@@ -240,18 +254,12 @@ HRESULT FakeWebView::RemoveWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_
 HRESULT FakeWebView::add_WebResourceRequested(
     ICoreWebView2WebResourceRequestedEventHandler* eventHandler, EventRegistrationToken* token)
 {
-    Record(L"view.add_WebResourceRequested");
-    token->value = ++m_lastToken;
-    requestHandlers.emplace_back(
-        token->value, wil::com_ptr<ICoreWebView2WebResourceRequestedEventHandler>(eventHandler));
-    return S_OK;
+    return AddHandler(requestHandlers, L"WebResourceRequested", eventHandler, token);
 }
 
 HRESULT FakeWebView::remove_WebResourceRequested(EventRegistrationToken token)
 {
-    Record(L"view.remove_WebResourceRequested(" + std::to_wstring(token.value) + L")");
-    std::erase_if(requestHandlers, [token](const auto& entry) { return entry.first == token.value; });
-    return S_OK;
+    return RemoveHandler(requestHandlers, L"WebResourceRequested", token);
 }
 
 HRESULT FakeController::get_Bounds(RECT* out)

@@ -12,6 +12,7 @@
 
 #include <com_object.h>
 
+#include "handler_registration.h"
 #include "webview2_unimplemented.h"
 #include "wil/com.h"
 
@@ -115,11 +116,17 @@ public:
     std::wstring title;
 
     std::vector<std::pair<std::wstring, COREWEBVIEW2_WEB_RESOURCE_CONTEXT>> filters;
-    // Registered handlers with their tokens; the view holds a reference to each.
-    std::vector<std::pair<INT64, wil::com_ptr<ICoreWebView2DocumentTitleChangedEventHandler>>> titleHandlers;
-    std::vector<std::pair<INT64, wil::com_ptr<ICoreWebView2WebResourceRequestedEventHandler>>> requestHandlers;
+    HandlerRegistrations<ICoreWebView2DocumentTitleChangedEventHandler> titleHandlers;
+    HandlerRegistrations<ICoreWebView2WebResourceRequestedEventHandler> requestHandlers;
 
 private:
+    // Records "view.add_<kind>" and "view.remove_<kind>(<token>)".
+    template <typename Handler>
+    HRESULT AddHandler(
+        HandlerRegistrations<Handler>& handlers, const wchar_t* kind, Handler* handler, EventRegistrationToken* token);
+    template <typename Handler>
+    HRESULT RemoveHandler(HandlerRegistrations<Handler>& handlers, const wchar_t* kind, EventRegistrationToken token);
+
     INT64 m_lastToken = 100;
 };
 

@@ -185,7 +185,7 @@ HRESULT CoreWebView::remove_WebResourceRequested(EventRegistrationToken token)
 
 template <typename Handler>
 HRESULT CoreWebView::AddHandler(
-    std::vector<Registration<Handler>>& handlers, const wchar_t* kind, Handler* handler, EventRegistrationToken* token)
+    HandlerRegistrations<Handler>& handlers, const wchar_t* kind, Handler* handler, EventRegistrationToken* token)
 {
     if (token == nullptr) {
         return E_POINTER;
@@ -195,7 +195,7 @@ HRESULT CoreWebView::AddHandler(
     }
     return ComBoundary([&] {
         const INT64 value = NextRegistrationToken();
-        handlers.push_back(Registration<Handler>{value, ComPtr<Handler>(handler)});
+        handlers.push_back(HandlerRegistration<Handler>{value, ComPtr<Handler>(handler)});
         token->value = value;
         m_runtime->Record(JournalLine("view.handlerAdded").String("kind", kind).Integer("token", value));
         return S_OK;
@@ -204,17 +204,10 @@ HRESULT CoreWebView::AddHandler(
 
 template <typename Handler>
 HRESULT CoreWebView::RemoveHandler(
-    std::vector<Registration<Handler>>& handlers, const wchar_t* kind, EventRegistrationToken token)
+    HandlerRegistrations<Handler>& handlers, const wchar_t* kind, EventRegistrationToken token)
 {
-    const auto found = std::find_if(handlers.begin(), handlers.end(),
-        [&](const Registration<Handler>& registration) { return registration.token == token.value; });
-    const bool known = found != handlers.end();
-    // Released after the erase, so that a handler's destructor sees a consistent list.
-    ComPtr<Handler> removed;
-    if (known) {
-        removed = std::move(found->handler);
-        handlers.erase(found);
-    }
+    const ComPtr<Handler> removed = TakeRegistration(handlers, token.value);
+    const bool known = removed != nullptr;
     return ComBoundary([&] {
         m_runtime->Record(JournalLine("view.handlerRemoved")
                               .String("kind", kind)
@@ -225,12 +218,12 @@ HRESULT CoreWebView::RemoveHandler(
 }
 
 template <typename Handler, typename Args>
-void CoreWebView::Raise(const std::vector<Registration<Handler>>& handlers, Args* args)
+void CoreWebView::Raise(const HandlerRegistrations<Handler>& handlers, Args* args)
 {
-    const std::vector<Registration<Handler>> snapshot = handlers;
-    for (const Registration<Handler>& registration : snapshot) {
+    const HandlerRegistrations<Handler> snapshot = handlers;
+    for (const HandlerRegistration<Handler>& registration : snapshot) {
         const bool stillRegistered = std::any_of(handlers.begin(), handlers.end(),
-            [&](const Registration<Handler>& current) { return current.token == registration.token; });
+            [&](const HandlerRegistration<Handler>& current) { return current.token == registration.token; });
         if (stillRegistered) {
             registration.handler->Invoke(this, args);
         }

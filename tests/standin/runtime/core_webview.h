@@ -11,6 +11,7 @@
 
 #include "WebView2.h"
 #include "com_support.h"
+#include "handler_registration.h"
 #include "http_fetch.h"
 #include "runtime.h"
 #include "settings.h"
@@ -45,26 +46,19 @@ private:
         CoreWebView* view;
     };
 
-    template <typename Handler>
-    struct Registration {
-        INT64 token;
-        ComPtr<Handler> handler;
-    };
-
     struct Filter {
         std::wstring uri;
         COREWEBVIEW2_WEB_RESOURCE_CONTEXT context;
     };
 
     template <typename Handler>
-    HRESULT AddHandler(std::vector<Registration<Handler>>& handlers, const wchar_t* kind, Handler* handler,
-        EventRegistrationToken* token);
+    HRESULT AddHandler(
+        HandlerRegistrations<Handler>& handlers, const wchar_t* kind, Handler* handler, EventRegistrationToken* token);
     template <typename Handler>
-    HRESULT RemoveHandler(
-        std::vector<Registration<Handler>>& handlers, const wchar_t* kind, EventRegistrationToken token);
+    HRESULT RemoveHandler(HandlerRegistrations<Handler>& handlers, const wchar_t* kind, EventRegistrationToken token);
     // Invokes the handlers registered now, skipping any that an earlier one removed.
     template <typename Handler, typename Args>
-    void Raise(const std::vector<Registration<Handler>>& handlers, Args* args);
+    void Raise(const HandlerRegistrations<Handler>& handlers, Args* args);
 
     void StartNavigation(std::wstring url);
     void SendRequest(unsigned long long navigation, const std::wstring& url, int redirects);
@@ -81,8 +75,8 @@ private:
     std::wstring m_title;
     // Each navigation gets the next number; work of an older one is dropped.
     unsigned long long m_navigation = 0;
-    std::vector<Registration<ICoreWebView2DocumentTitleChangedEventHandler>> m_titleHandlers;
-    std::vector<Registration<ICoreWebView2WebResourceRequestedEventHandler>> m_requestHandlers;
+    HandlerRegistrations<ICoreWebView2DocumentTitleChangedEventHandler> m_titleHandlers;
+    HandlerRegistrations<ICoreWebView2WebResourceRequestedEventHandler> m_requestHandlers;
     std::vector<Filter> m_filters;
 };
 
