@@ -1,9 +1,11 @@
 # Debian packages the builds and tests need, and the one way they get installed.
 # Sourced by scripts/test.sh and scripts/run.sh.
 
+# clang, its runtime libraries (libFuzzer, the sanitizers) and clang-format are named
+# without a version: Debian's default LLVM, the same one for all three.
 LUMORA_TEST_PACKAGES=(
     cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev
-    nlohmann-json3-dev clang libclang-rt-14-dev clang-format git
+    nlohmann-json3-dev clang libclang-rt-dev clang-format git
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     wine wine64 xvfb xauth nsis
     chromium nodejs

@@ -8,26 +8,34 @@
 # Without one: runs it under Xvfb against the demo site, prints the captions the window
 # went through and the user agent the site received, saves build/run-screenshot.png,
 # closes the window and prints the saved placement.
+#
+# Each of its own lines carries the seconds since it started. A first run builds the
+# Windows programs and makes the prefix, about a minute, mostly the build; a later one
+# takes seconds. LUMORA_JOBS sets the build's parallelism.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${LUMORA_BUILD_DIR:-$root/build}
 windows=$build/windows
 prefix=$build/run-prefix
+jobs=${LUMORA_JOBS:-$(nproc)}
 demo_title="Pasar Demo"
 
-log() { printf '=== %s\n' "$*"; }
+log() { printf '=== %4d s  %s\n' "$SECONDS" "$*"; }
 
 # shellcheck source=scripts/packages.sh
 source "$root/scripts/packages.sh"
 ensure_packages "${LUMORA_RUN_PACKAGES[@]}"
 
-log "windows build ($windows)"
-if [[ ! -f $windows/CMakeCache.txt ]]; then
+if [[ -f $windows/CMakeCache.txt ]]; then
+    log "windows build ($windows)"
+else
+    log "windows build ($windows) from scratch, the longest part of a first run"
     cmake -S "$root" -B "$windows" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
 fi
-cmake --build "$windows" --target lumora lumora-watch webview2_standin_runtime -j "$(nproc)"
+cmake --build "$windows" --target lumora lumora-watch webview2_standin_runtime -j "$jobs"
+log "windows build done"
 lumora=$windows/app/lumora.exe
 watch=$windows/tools/lumora-watch.exe
 standin_runtime=$windows/tests/standin/runtime/EBWebView/x64/EmbeddedBrowserWebView.dll
@@ -53,6 +61,7 @@ cleanup() {
     fi
     stop_wineserver
     stop_xvfb
+    log "done"
 }
 trap cleanup EXIT
 
@@ -62,7 +71,11 @@ if [[ -z ${DISPLAY:-} ]]; then
     headless=1
 fi
 
-log "wine prefix $prefix, display $DISPLAY"
+if [[ -f $prefix/system.reg ]]; then
+    log "wine prefix $prefix, display $DISPLAY"
+else
+    log "making the wine prefix $prefix (first run only, a few seconds), display $DISPLAY"
+fi
 mkdir -p "$build"
 (
     # Two runs must not create the prefix at the same time.
@@ -71,6 +84,7 @@ mkdir -p "$build"
     # Wine has no browser runtime of its own: the stand-in plays the installed one.
     install_standin_runtime "$standin_runtime"
 ) 9>"$build/run-prefix.lock"
+log "wine prefix ready"
 if ((headless)); then
     wine_manages_its_windows
 fi

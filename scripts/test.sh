@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The test command: installs what is missing (Debian, as root), configures and builds
-# the native, fuzz and Windows builds, and runs every test: native unit tests, the
-# fuzzers for a bounded time, the Windows tests under Wine (a throwaway prefix, one
-# persistent wineserver, an Xvfb display) and the loading page in Chromium.
-# Exits non-zero when anything fails.
+# The test command: installs what is missing (Debian, as root), checks the style,
+# configures and builds the native, fuzz and Windows builds, and runs every test: native
+# unit tests, the fuzzers for a bounded time, the Windows tests under Wine (a throwaway
+# prefix, one persistent wineserver, an Xvfb display), the release packages built twice
+# and the loading page in Chromium. Each step prints a line when it starts and its time
+# when it ends; the summary at the end lists every step. Exits non-zero when anything
+# fails.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,65 +13,103 @@ build=${LUMORA_BUILD_DIR:-$root/build}
 jobs=${LUMORA_JOBS:-$(nproc)}
 fuzz_seconds=${LUMORA_FUZZ_SECONDS:-30}
 
-log() { printf '\n=== %s\n' "$*"; }
-
 # shellcheck source=scripts/packages.sh
 source "$root/scripts/packages.sh"
 ensure_packages "${LUMORA_TEST_PACKAGES[@]}"
 
-log "native build"
-cmake -S "$root" -B "$build/native" -G Ninja >/dev/null
-cmake --build "$build/native" -j "$jobs"
-
-log "fuzz build (clang, libFuzzer, AddressSanitizer, UBSan)"
-cmake -S "$root" -B "$build/fuzz" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DLUMORA_FUZZ=ON \
-    -DLUMORA_FUZZ_SECONDS="$fuzz_seconds" >/dev/null
-cmake --build "$build/fuzz" -j "$jobs"
-
-log "windows build (mingw-w64)"
-cmake -S "$root" -B "$build/windows" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
-cmake --build "$build/windows" -j "$jobs"
-
-log "windows packages (zip and installer)"
-cmake --build "$build/windows" --target package
-
+steps=()
 failures=()
+last_status=ok
+
+# One step of the run: a failure is recorded in the summary and the run goes on.
 run_suite() {
-    local name=$1
+    local name=$1 started=$SECONDS
     shift
-    log "$name"
+    printf '\n=== %s\n' "$name"
+    last_status=ok
     if ! "$@"; then
+        last_status=FAILED
         failures+=("$name")
     fi
+    local seconds=$((SECONDS - started))
+    printf '=== %s: %s, %d s\n' "$name" "$last_status" "$seconds"
+    steps+=("$(printf '%-6s %5d s  %s' "$last_status" "$seconds" "$name")")
 }
 
+# A build the later steps need: when it fails, the run ends there (with its summary).
+run_build() {
+    run_suite "$@"
+    [[ $last_status == ok ]] || exit 1
+}
+
+finished=0
+print_summary() {
+    ((${#steps[@]})) || return 0
+    printf '\n=== summary (%d s)\n' "$SECONDS"
+    printf '%s\n' "${steps[@]}"
+    if ((${#failures[@]})); then
+        printf '\nFAILED: %s\n' "${failures[@]}"
+    elif ((finished)); then
+        printf '\nAll tests passed.\n'
+    else
+        printf '\nSTOPPED: the run ended before its last step\n'
+    fi
+}
+trap print_summary EXIT
+
 # The one style of the tree (.clang-format), over every tracked C++ source.
-run_suite "format (clang-format)" bash -c "cd '$root' && git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror"
+check_format() {
+    (cd "$root" && git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror)
+}
+build_native() {
+    cmake -S "$root" -B "$build/native" -G Ninja >/dev/null && cmake --build "$build/native" -j "$jobs"
+}
+build_fuzz() {
+    cmake -S "$root" -B "$build/fuzz" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DLUMORA_FUZZ=ON \
+        -DLUMORA_FUZZ_SECONDS="$fuzz_seconds" >/dev/null && cmake --build "$build/fuzz" -j "$jobs"
+}
+build_windows() {
+    cmake -S "$root" -B "$build/windows" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null &&
+        cmake --build "$build/windows" -j "$jobs"
+}
+
+run_suite "format (clang-format)" check_format
+run_build "native build" build_native
 run_suite "native tests" ctest --test-dir "$build/native" --output-on-failure -j "$jobs"
-run_suite "fuzzers (${fuzz_seconds}s each)" ctest --test-dir "$build/fuzz" --output-on-failure -j "$jobs"
+run_build "fuzz build (clang, libFuzzer, AddressSanitizer, UBSan)" build_fuzz
+run_suite "fuzzers (${fuzz_seconds} s each)" ctest --test-dir "$build/fuzz" --output-on-failure -j "$jobs"
+run_build "windows build (mingw-w64)" build_windows
+run_suite "windows packages (zip and installer)" cmake --build "$build/windows" --target package
 
 # shellcheck source=scripts/wine.sh
 source "$root/scripts/wine.sh"
 start_wine_run "$build" "$build/windows/tests/wine/desktop_keeper.exe"
+# start_wine_run sets an exit trap of its own; the summary follows it.
+trap 'stop_wine_run; print_summary' EXIT
 # The shell finds its browser runtime as on Windows: the stand-in, installed as one.
 install_standin_runtime "$build/windows/tests/standin/runtime/EBWebView/x64/EmbeddedBrowserWebView.dll"
 # Wine tests share one prefix and one display. They run in parallel; those that touch
 # the prefix's shared state (the placement key, the runtime's registration, the Wine
 # version) hold the resource lock wine_prefix_state and run one at a time.
 run_suite "windows tests (Wine)" ctest --test-dir "$build/windows" --output-on-failure \
-    --timeout 300 -j "$jobs"
+    --timeout 300 -j "$jobs" -E '^package\.reproducible$'
 stop_wine_run
+trap print_summary EXIT
 
-log "loading page in Chromium"
-(cd "$root" && npm ci --no-audit --no-fund --loglevel=error)
-run_suite "loading page (Chromium)" env \
-    LUMORA_LOADING_PAGE="$build/windows/generated/loading_page.html" \
-    LUMORA_SITE_ROOT="$(sed -n 's/^LUMORA_SITE_ROOT:INTERNAL=//p' "$build/windows/CMakeCache.txt")" \
-    bash -c "cd '$root' && npm test --silent"
+# Two clean builds of the packages, which need no Wine; verbose, so that each build
+# shows when it starts and ends.
+run_suite "reproducible packages (two clean builds)" ctest --test-dir "$build/windows" -V \
+    -R '^package\.reproducible$'
 
-if ((${#failures[@]})); then
-    printf '\nFAILED: %s\n' "${failures[@]}"
-    exit 1
-fi
-printf '\nAll tests passed.\n'
+test_loading_page() {
+    local site_root
+    site_root=$(sed -n 's/^LUMORA_SITE_ROOT:INTERNAL=//p' "$build/windows/CMakeCache.txt")
+    (cd "$root" && npm ci --no-audit --no-fund --loglevel=error &&
+        LUMORA_LOADING_PAGE="$build/windows/generated/loading_page.html" LUMORA_SITE_ROOT="$site_root" \
+            npm test --silent)
+}
+run_suite "loading page (Chromium)" test_loading_page
+
+finished=1
+((${#failures[@]} == 0)) || exit 1

@@ -28,7 +28,8 @@ copy_tree() {
 # The files compared, relative to a build folder.
 outputs=(app/lumora.exe tools/lumora-identity.exe)
 build_once() {
-    local tree=$1 zone=$2 mask=$3
+    local tree=$1 zone=$2 mask=$3 started=$SECONDS
+    echo "building in $tree (TZ=$zone, umask $mask)"
     copy_tree "$tree"
     # The README's two commands, with the output kept for a failure.
     if ! (
@@ -43,6 +44,7 @@ build_once() {
         echo "the build in $tree failed" >&2
         exit 1
     fi
+    echo "built in $((SECONDS - started)) s"
 }
 
 first=$scratch/one/lumora
