@@ -24,7 +24,7 @@
 #include "identity/processor_name_normalizer.h"
 #include "identity/processor_probe.h"
 #include "identity/user_agent.h"
-#include "identity/utf8.h"
+#include "text/utf8.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "identity/utf8.h"
+#include "text/utf8.h"
 #include "journal_reader.h"
 #include "loopback_http_server.h"
 #include "program_output.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "identity/ascii.h"
+#include "text/ascii.h"
 
 namespace {
 

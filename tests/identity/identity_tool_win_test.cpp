@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "identity/ascii.h"
+#include "text/ascii.h"
 #include "identity/field_sanitizer.h"
 #include "identity/machine_model_probe.h"
 #include "identity/memory_probe.h"

@@ -1,6 +1,6 @@
 #include "unix_path.h"
 
-#include "identity/utf8.h"
+#include "text/utf8.h"
 
 std::wstring WindowsPathFromUnix(std::string_view unixPath)
 {
