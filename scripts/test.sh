@@ -9,6 +9,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${LUMORA_BUILD_DIR:-$root/build}
 jobs=${LUMORA_JOBS:-$(nproc)}
+# Also for the builds that tests start (the reproducibility test's).
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
 fuzz_seconds=${LUMORA_FUZZ_SECONDS:-30}
 
 log() { printf '\n=== %s\n' "$*"; }
