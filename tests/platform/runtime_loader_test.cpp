@@ -1,7 +1,9 @@
 // The runtime loader under Wine: real registrations in both hives, real folders with
+// The runtime loader under Wine: real registrations in both hives, real folders with
 // and without a client library (or with one that does not load, or lacks the entry
 // point), the loader's variables, and which library it calls with which runtime type
-// and user-data folder.
+// and user-data folder. On Windows only the cases that need no registration of their
+// own run.
 #include <WebView2.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "runtime_registration.h"
+#include "test_host.h"
 #include "wil/resource.h"
 
 namespace {
@@ -153,19 +156,34 @@ const LoaderCase kCases[] = {
         Fixed::kNone, nullptr, L"C:\\users\\Public\\variable-data", 0},
 };
 
+// A fixed folder, given or from the variable, decides alone; every other case depends
+// on the registrations of the installed runtimes.
+bool DependsOnRegistrations(const LoaderCase& c)
+{
+    return c.explicitFolder == Fixed::kNone && c.variableFolder == Fixed::kNone;
+}
+
 class RuntimeLoaderTest : public ::testing::TestWithParam<LoaderCase> {
 protected:
     void SetUp() override
     {
+        // On Windows the registry stays as it is: the machine's own registrations take
+        // the place of a case's installs where a fixed folder decides.
+        m_ownsRegistrations = RunningUnderWine();
+        if (!m_ownsRegistrations && DependsOnRegistrations(GetParam())) {
+            GTEST_SKIP() << kChangesRuntimeRegistration;
+        }
         for (const wchar_t* name : kVariables) {
             m_savedVariables.emplace_back(name, Variable(name));
             SetEnvironmentVariableW(name, nullptr);
         }
-        for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-            for (int channel = kStable; channel <= kCanary; ++channel) {
-                const auto saved = ReadRuntimeRegistration(hive, kChannels[channel]);
-                m_savedRegistrations.push_back({hive, static_cast<Channel>(channel), saved});
-                ASSERT_TRUE(WriteRuntimeRegistration(hive, kChannels[channel], std::nullopt));
+        if (m_ownsRegistrations) {
+            for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+                for (int channel = kStable; channel <= kCanary; ++channel) {
+                    const auto saved = ReadRuntimeRegistration(hive, kChannels[channel]);
+                    m_savedRegistrations.push_back({hive, static_cast<Channel>(channel), saved});
+                    ASSERT_TRUE(WriteRuntimeRegistration(hive, kChannels[channel], std::nullopt));
+                }
             }
         }
         wchar_t temp[MAX_PATH] = {};
@@ -248,6 +266,7 @@ protected:
     std::wstring m_root;
     std::wstring m_recorder;
     std::wstring m_entryless;
+    bool m_ownsRegistrations = false; // the run's throwaway prefix: the case writes its own
 
 private:
     struct Saved {
@@ -287,8 +306,10 @@ TEST_P(RuntimeLoaderTest, CallsTheLibraryTheRulesChoose)
         CreateDirectoryW(folder.c_str(), nullptr);
         MakeRuntimeFolder(folder, install.library);
         installFolders.push_back(folder);
-        ASSERT_TRUE(WriteRuntimeRegistration(
-            install.hive, kChannels[install.channel], install.relativePath ? folder.substr(2) : folder));
+        if (m_ownsRegistrations) {
+            ASSERT_TRUE(WriteRuntimeRegistration(
+                install.hive, kChannels[install.channel], install.relativePath ? folder.substr(2) : folder));
+        }
     }
     const std::wstring explicitFolder = FixedFolder(c.explicitFolder, L"explicit");
     const std::wstring variableFolder = FixedFolder(c.variableFolder, L"variable");
