@@ -5,6 +5,7 @@
 #include <array>
 #include <thread>
 
+#include "journal_reader.h"
 #include "standin_fixture.h"
 
 namespace {
@@ -42,6 +43,34 @@ TEST_F(EnvironmentTest, HandlersRunLaterFromTheLoopOfTheCreatingThread)
         EXPECT_EQ(call.thread, GetCurrentThreadId());
         EXPECT_TRUE(call.insideDispatch);
     }
+}
+
+// The real runtime starts a browser process before the controller arrives; asked to,
+// the stand-in takes that long too, and still completes from the creating thread's loop.
+TEST_F(EnvironmentTest, ControllerDelayCompletesFromTheLoopThatLongAfterTheRequest)
+{
+    constexpr DWORD kDelayMs = 300;
+    SetVariable(L"WEBVIEW_STANDIN_CONTROLLER_DELAY_MS", std::to_wstring(kDelayMs));
+    const std::wstring journal = UseNewJournal();
+    ASSERT_EQ(RequestEnvironment(), S_OK);
+    ASSERT_TRUE(PumpUntil([] { return g_log.environmentCalls > 0; }));
+    ASSERT_EQ(g_log.environmentStatus, S_OK);
+
+    ASSERT_EQ(RequestController(g_log.environment.Get()), S_OK);
+    PumpFor(kDelayMs / 3);
+    EXPECT_EQ(g_log.controllerCalls, 0) << "completed before its delay";
+    ASSERT_TRUE(PumpUntil([] { return g_log.controllerCalls > 0; }));
+    ASSERT_EQ(g_log.controllerStatus, S_OK);
+    ASSERT_TRUE(g_log.controller);
+
+    const Journal events = ReadJournal(journal);
+    const std::optional<size_t> requested = events.Find("controller.create");
+    const std::optional<size_t> completed = events.Find("controller.completed");
+    ASSERT_TRUE(requested && completed);
+    EXPECT_GE(events.events[*completed].tUs - events.events[*requested].tUs, std::int64_t{kDelayMs} * 1000);
+    ASSERT_EQ(g_log.calls.size(), 2u);
+    EXPECT_EQ(g_log.calls[1].thread, GetCurrentThreadId());
+    EXPECT_TRUE(g_log.calls[1].insideDispatch);
 }
 
 struct ApartmentCase {

@@ -1,6 +1,6 @@
 // The journal: every line is a JSON object with a monotonic time stamp, and a bring-up
 // with one page load leaves its calls and requests in order, with their fields.
-#include "identity/utf8.h"
+#include "text/utf8.h"
 #include "journal_reader.h"
 #include "loopback_http_server.h"
 #include "standin_fixture.h"

@@ -3,7 +3,7 @@
 #include <wil/resource.h>
 #include <wrl/event.h>
 
-#include "identity/utf8.h"
+#include "text/utf8.h"
 #include "journal_reader.h"
 #include "loopback_http_server.h"
 #include "standin_fixture.h"

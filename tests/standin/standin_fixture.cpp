@@ -13,8 +13,8 @@ std::wstring g_routeUserAgent;
 namespace {
 
 constexpr wchar_t kParentClass[] = L"LumoraStandInTestParent";
-constexpr const wchar_t* kVariables[]
-    = {L"WEBVIEW_STANDIN_FAULTS", L"WEBVIEW_STANDIN_HOSTS", L"WEBVIEW_STANDIN_JOURNAL"};
+constexpr const wchar_t* kVariables[] = {L"WEBVIEW_STANDIN_FAULTS", L"WEBVIEW_STANDIN_HOSTS",
+    L"WEBVIEW_STANDIN_JOURNAL", L"WEBVIEW_STANDIN_CONTROLLER_DELAY_MS"};
 
 int g_dispatchDepth = 0;
 

@@ -9,7 +9,7 @@
 
 #include "ascii_text.h"
 #include "html_document.h"
-#include "identity/utf8.h"
+#include "text/utf8.h"
 #include "url.h"
 #include "web_resource_request.h"
 

@@ -29,14 +29,17 @@ public:
             if (handler == nullptr) {
                 return E_INVALIDARG;
             }
-            m_runtime->tasks->Post(
-                [runtime = m_runtime, parentWindow,
-                    handler = ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(handler)] {
-                    ComPtr<Controller> controller;
-                    const HRESULT hr = CreateController(runtime, parentWindow, controller);
-                    runtime->Record(JournalLine("controller.completed").Status("hr", hr));
-                    handler->Invoke(hr, controller.Get());
-                });
+            Task complete = [runtime = m_runtime, parentWindow,
+                                handler = ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(handler)] {
+                ComPtr<Controller> controller;
+                const HRESULT hr = CreateController(runtime, parentWindow, controller);
+                runtime->Record(JournalLine("controller.completed").Status("hr", hr));
+                handler->Invoke(hr, controller.Get());
+            };
+            if (const unsigned delay = m_runtime->config.controllerDelayMs; delay > 0) {
+                return m_runtime->tasks->Inbox()->PostAfter(delay, std::move(complete)) ? S_OK : E_FAIL;
+            }
+            m_runtime->tasks->Post(std::move(complete));
             return S_OK;
         });
     }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ascii_text.h"
-#include "identity/utf8.h"
+#include "text/utf8.h"
 
 namespace webview_standin {
 

@@ -74,6 +74,19 @@ std::vector<HostRedirect> ParseHostRedirects(std::wstring_view list)
     return redirects;
 }
 
+// Up to a minute in decimal digits; anything else is no delay.
+unsigned ParseMilliseconds(std::wstring_view digits)
+{
+    unsigned value = 0;
+    for (wchar_t c : digits) {
+        if (!IsAsciiDigit(c) || value > 60'000) {
+            return 0;
+        }
+        value = value * 10 + static_cast<unsigned>(c - L'0');
+    }
+    return value > 60'000 ? 0 : value;
+}
+
 } // namespace
 
 const HostRedirect* FindHostRedirect(const RuntimeConfig& config, std::wstring_view host)
@@ -92,6 +105,7 @@ RuntimeConfig ReadRuntimeConfig()
     config.faults = ParseFaults(ReadEnvironmentVariable(L"WEBVIEW_STANDIN_FAULTS"));
     config.hosts = ParseHostRedirects(ReadEnvironmentVariable(L"WEBVIEW_STANDIN_HOSTS"));
     config.journalPath = ReadEnvironmentVariable(L"WEBVIEW_STANDIN_JOURNAL");
+    config.controllerDelayMs = ParseMilliseconds(ReadEnvironmentVariable(L"WEBVIEW_STANDIN_CONTROLLER_DELAY_MS"));
     return config;
 }
 

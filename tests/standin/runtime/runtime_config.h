@@ -1,5 +1,6 @@
 // What the environment variables of the stand-in ask for: injected faults, hosts
-// redirected to loopback servers and the journal file. Read once per environment.
+// redirected to loopback servers, the journal file and how long a controller takes.
+// Read once per environment.
 #pragma once
 
 #include <string>
@@ -28,6 +29,9 @@ struct RuntimeConfig {
     Faults faults;
     std::vector<HostRedirect> hosts;
     std::wstring journalPath; // empty: no journal
+    // The real runtime starts a browser process first: the controller completes this
+    // long after it was requested (WEBVIEW_STANDIN_CONTROLLER_DELAY_MS; 0: at once).
+    unsigned controllerDelayMs = 0;
 };
 
 // The redirect for a host (compared case-insensitively), or null.

@@ -21,6 +21,13 @@ LRESULT CALLBACK TaskWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         }
         return 0;
     }
+    if (message == WM_TIMER) {
+        if (auto* inbox = reinterpret_cast<TaskInbox*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
+            const std::shared_ptr<TaskInbox> keep = inbox->shared_from_this();
+            keep->TimerElapsed(wParam);
+        }
+        return 0;
+    }
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -52,6 +59,30 @@ bool TaskInbox::Post(Task task)
     return true;
 }
 
+bool TaskInbox::PostAfter(unsigned milliseconds, Task task)
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_closed || SetTimer(m_window, m_lastTimer + 1, milliseconds, nullptr) == 0) {
+        return false;
+    }
+    m_delayed.emplace(++m_lastTimer, std::move(task));
+    return true;
+}
+
+void TaskInbox::TimerElapsed(UINT_PTR timer) noexcept
+{
+    KillTimer(m_window, timer);
+    {
+        const std::lock_guard lock(m_mutex);
+        auto delayed = m_delayed.extract(timer);
+        if (delayed.empty()) {
+            return;
+        }
+        m_tasks.push_back(std::move(delayed.mapped()));
+    }
+    RunWaiting();
+}
+
 void TaskInbox::RunWaiting() noexcept
 {
     if (m_running) {
@@ -77,7 +108,12 @@ std::deque<Task> TaskInbox::Close()
 {
     const std::lock_guard lock(m_mutex);
     m_closed = true;
-    return std::exchange(m_tasks, {});
+    std::deque<Task> unrun = std::exchange(m_tasks, {});
+    for (auto& [timer, task] : m_delayed) {
+        unrun.push_back(std::move(task));
+    }
+    m_delayed.clear();
+    return unrun;
 }
 
 std::unique_ptr<TaskQueue> TaskQueue::Create()

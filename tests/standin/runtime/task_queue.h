@@ -1,11 +1,13 @@
 // The runtime's work for the shell's thread: tasks posted from any thread run one at
-// a time from that thread's message loop, through a hidden message-only window.
+// a time from that thread's message loop, through a hidden message-only window; a
+// delayed task waits on that window's timer.
 #pragma once
 
 #include <windows.h>
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -24,6 +26,11 @@ public:
 
     // False when the queue is gone and the task was dropped.
     bool Post(Task task);
+    // Runs the task from the loop once the time has passed; on the queue's thread only.
+    // False when the queue is gone or no timer could be set.
+    bool PostAfter(unsigned milliseconds, Task task);
+    // The delayed task's time has come (the window's WM_TIMER).
+    void TimerElapsed(UINT_PTR timer) noexcept;
 
     // Runs the waiting tasks; a task that pumps messages does not start the next one.
     void RunWaiting() noexcept;
@@ -34,6 +41,8 @@ public:
 private:
     std::mutex m_mutex;
     std::deque<Task> m_tasks;
+    std::map<UINT_PTR, Task> m_delayed; // by timer id
+    UINT_PTR m_lastTimer = 0;
     HWND m_window;
     bool m_closed = false;
     bool m_running = false; // only touched on the queue's thread
