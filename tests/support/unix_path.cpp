@@ -1,5 +1,7 @@
 #include "unix_path.h"
 
+#include <windows.h>
+
 #include "identity/utf8.h"
 
 std::wstring WindowsPathFromUnix(std::string_view unixPath)
@@ -10,5 +12,31 @@ std::wstring WindowsPathFromUnix(std::string_view unixPath)
             c = L'\\';
         }
     }
+    return path;
+}
+
+bool RunningUnderWine()
+{
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+std::wstring HostPath(const std::wstring& windowsPath)
+{
+    if (!RunningUnderWine()) {
+        return windowsPath;
+    }
+    // Wine's own export; the result lives on the process heap.
+    using UnixFileName = char*(__cdecl*)(const wchar_t*);
+    const auto unixFileName = reinterpret_cast<UnixFileName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!unixFileName) {
+        return {};
+    }
+    char* unixPath = unixFileName(windowsPath.c_str());
+    if (!unixPath) {
+        return {};
+    }
+    std::wstring path = WideFromUtf8(unixPath);
+    HeapFree(GetProcessHeap(), 0, unixPath);
     return path;
 }
