@@ -10,7 +10,7 @@ LUMORA_TEST_PACKAGES=(
 )
 LUMORA_RUN_PACKAGES=(
     cmake ninja-build nlohmann-json3-dev g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-    wine wine64 xvfb xauth imagemagick nodejs
+    wine wine64 xvfb xauth imagemagick nodejs chromium
 )
 
 ensure_packages() {
