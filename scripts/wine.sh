@@ -86,10 +86,15 @@ start_wine_run() {
 
 # The stand-in browser runtime ($1, its EmbeddedBrowserWebView.dll), installed into
 # $WINEPREFIX as the WebView2 Runtime installs itself: a versioned folder under
-# Program Files (x86) and the stable channel's per-machine registration.
+# Program Files (x86) and the stable channel's per-machine registration. A Wine process
+# cannot tell the Unix user it runs as; Chromium's sandbox refuses root, so the run
+# tells the stand-in to start its browser without it (WEBVIEW_STANDIN_NO_SANDBOX).
 LUMORA_STANDIN_RUNTIME_VERSION=120.0.2210.91
 install_standin_runtime() {
     local dll=$1
+    if [[ $(id -u) == 0 ]]; then
+        export WEBVIEW_STANDIN_NO_SANDBOX=1
+    fi
     local folder="C:\\Program Files (x86)\\Microsoft\\EdgeWebView\\Application\\$LUMORA_STANDIN_RUNTIME_VERSION"
     local target="$WINEPREFIX/drive_c/Program Files (x86)/Microsoft/EdgeWebView/Application/$LUMORA_STANDIN_RUNTIME_VERSION/EBWebView/x64"
     mkdir -p "$target"
@@ -136,9 +141,23 @@ end_process_groups() {
     : >"$LUMORA_PROCESS_GROUPS_FILE"
 }
 
+# The stand-in closes its browser when its last user lets go; a browser that outlives
+# its shell (a test that crashed or timed out) is ended here. The stand-in marks each
+# browser it starts with the prefix; the browser's helpers end with it.
+stop_standin_browsers() {
+    local pattern="--lumora-standin-prefix=$WINEPREFIX( |$)"
+    pkill -TERM -f -- "$pattern" 2>/dev/null || return 0
+    for _ in $(seq 50); do
+        pgrep -f -- "$pattern" >/dev/null || return 0
+        sleep 0.1
+    done
+    pkill -KILL -f -- "$pattern" 2>/dev/null || true
+}
+
 stop_wine_run() {
     end_process_groups
     if [[ -n "${WINEPREFIX:-}" && -d "$WINEPREFIX" ]]; then
+        stop_standin_browsers
         stop_wineserver
         rm -rf "$WINEPREFIX"
     fi

@@ -1,6 +1,6 @@
 // Owners in the manner of the Windows Implementation Library: one template for every
 // handle kind that a single function closes (strings, kernel handles, registry keys,
-// windows, WinHTTP handles), and VARIANT from VariantInit to VariantClear.
+// windows), and VARIANT from VariantInit to VariantClear.
 #pragma once
 
 #include <windows.h>
@@ -84,16 +84,6 @@ public:
 };
 using unique_hkey = unique_any<HKEY, details::CloseKey>;
 using unique_hwnd = unique_any<HWND, details::DestroyWindow>;
-
-#ifdef __WINE_WINHTTP_H
-namespace details {
-inline void CloseWinHttpHandle(HINTERNET handle)
-{
-    ::WinHttpCloseHandle(handle);
-}
-} // namespace details
-using unique_winhttp_hinternet = unique_any<HINTERNET, details::CloseWinHttpHandle>;
-#endif // __WINE_WINHTTP_H
 
 // A VARIANT that is initialised on construction and cleared on destruction and reset.
 class unique_variant : public VARIANT {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -11,6 +12,8 @@
 namespace webview_standin {
 
 namespace {
+
+constexpr wchar_t kDefaultChromium[] = L"/usr/bin/chromium";
 
 std::wstring ReadEnvironmentVariable(const wchar_t* name)
 {
@@ -92,6 +95,19 @@ RuntimeConfig ReadRuntimeConfig()
     config.faults = ParseFaults(ReadEnvironmentVariable(L"WEBVIEW_STANDIN_FAULTS"));
     config.hosts = ParseHostRedirects(ReadEnvironmentVariable(L"WEBVIEW_STANDIN_HOSTS"));
     config.journalPath = ReadEnvironmentVariable(L"WEBVIEW_STANDIN_JOURNAL");
+    config.chromiumPath = ReadEnvironmentVariable(L"WEBVIEW_STANDIN_CHROMIUM");
+    if (config.chromiumPath.empty()) {
+        config.chromiumPath = kDefaultChromium;
+    }
+    config.noSandbox = ReadEnvironmentVariable(L"WEBVIEW_STANDIN_NO_SANDBOX") == L"1";
+    const std::wstring delay = ReadEnvironmentVariable(L"WEBVIEW_STANDIN_CONTROLLER_DELAY_MS");
+    if (!delay.empty() && delay.size() <= 7
+        && std::all_of(delay.begin(), delay.end(), [](wchar_t c) { return IsAsciiDigit(c); })) {
+        config.controllerDelayMs = static_cast<unsigned>(std::stoul(delay));
+    }
+    config.additionalBrowserArguments = ReadEnvironmentVariable(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS");
+    config.userDataFolder = ReadEnvironmentVariable(L"WEBVIEW2_USER_DATA_FOLDER");
+    config.winePrefix = ReadEnvironmentVariable(L"WINEPREFIX");
     return config;
 }
 

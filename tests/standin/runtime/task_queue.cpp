@@ -21,6 +21,14 @@ LRESULT CALLBACK TaskWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         }
         return 0;
     }
+    if (message == WM_TIMER) {
+        KillTimer(window, wParam);
+        if (auto* inbox = reinterpret_cast<TaskInbox*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
+            const std::shared_ptr<TaskInbox> keep = inbox->shared_from_this();
+            keep->RunDelayed(wParam);
+        }
+        return 0;
+    }
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -80,6 +88,32 @@ std::deque<Task> TaskInbox::Close()
     return std::exchange(m_tasks, {});
 }
 
+UINT_PTR TaskInbox::AddDelayed(Task task)
+{
+    const UINT_PTR id = ++m_lastDelayed;
+    m_delayed.emplace(id, std::move(task));
+    return id;
+}
+
+void TaskInbox::RunDelayed(UINT_PTR id)
+{
+    const auto found = m_delayed.find(id);
+    if (found == m_delayed.end()) {
+        return;
+    }
+    const Task task = std::move(found->second);
+    m_delayed.erase(found);
+    task();
+}
+
+void TaskQueue::PostAfter(UINT milliseconds, Task task)
+{
+    const UINT_PTR id = m_inbox->AddDelayed(std::move(task));
+    if (SetTimer(m_window, id, milliseconds, nullptr) == 0) {
+        m_inbox->Post([inbox = m_inbox.get(), id] { inbox->RunDelayed(id); });
+    }
+}
+
 std::unique_ptr<TaskQueue> TaskQueue::Create()
 {
     if (!RegisterTaskWindowClass()) {
@@ -104,6 +138,7 @@ TaskQueue::~TaskQueue()
 {
     // Destroyed here, outside the inbox's lock: releasing a task's captures may post.
     const std::deque<Task> unrun = m_inbox->Close();
+    const std::map<UINT_PTR, Task> delayed = m_inbox->TakeDelayed();
     SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
     if (GetWindowThreadProcessId(m_window, nullptr) == GetCurrentThreadId()) {
         DestroyWindow(m_window);

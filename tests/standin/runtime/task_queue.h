@@ -6,8 +6,10 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace webview_standin {
 
@@ -31,12 +33,19 @@ public:
     // Ends posting and hands back the tasks that never ran.
     std::deque<Task> Close();
 
+    // Tasks waiting for their timer, on the queue's thread only: the timer's id.
+    UINT_PTR AddDelayed(Task task);
+    void RunDelayed(UINT_PTR id);
+    std::map<UINT_PTR, Task> TakeDelayed() { return std::exchange(m_delayed, {}); }
+
 private:
     std::mutex m_mutex;
     std::deque<Task> m_tasks;
     HWND m_window;
     bool m_closed = false;
     bool m_running = false; // only touched on the queue's thread
+    std::map<UINT_PTR, Task> m_delayed;
+    UINT_PTR m_lastDelayed = 0;
 };
 
 class TaskQueue {
@@ -50,6 +59,8 @@ public:
     ~TaskQueue();
 
     void Post(Task task) { m_inbox->Post(std::move(task)); }
+    // Runs the task from the loop once the time has passed; dropped with the queue.
+    void PostAfter(UINT milliseconds, Task task);
     const std::shared_ptr<TaskInbox>& Inbox() const noexcept { return m_inbox; }
 
 private:
