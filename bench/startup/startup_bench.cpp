@@ -1,7 +1,9 @@
-// Start-up figures of the shell: starts lumora.exe several times against a loopback site
-// and prints the median time from process creation to each milestone of bring-up and
-// from the controller's arrival to the first navigation, then what composing the user
-// agent costs as probe_timing.exe measures it.
+// Start-up figures of the shell: starts lumora.exe several times against the loopback
+// https site (reached through the runtime's own browser switches, with a fresh user-data
+// folder each time, so every run starts its browser cold) and prints the median time
+// from process creation to each milestone of bring-up and from the controller's arrival
+// to the first navigation, then what composing the user agent costs as probe_timing.exe
+// measures it.
 //   startup_bench [runs]
 #include <windows.h>
 
@@ -16,11 +18,12 @@
 
 #include "identity/utf8.h"
 #include "journal_reader.h"
-#include "loopback_http_server.h"
+#include "loopback_site.h"
 #include "program_output.h"
 #include "shell_paths.h"
 #include "shell_process.h"
 #include "start_url.h"
+#include "temporary_files.h"
 #include "unix_path.h"
 
 namespace {
@@ -40,16 +43,6 @@ double MicrosecondsNow()
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&counter);
     return static_cast<double>(counter.QuadPart) * 1e6 / static_cast<double>(frequency.QuadPart);
-}
-
-std::wstring NewJournalPath()
-{
-    wchar_t directory[MAX_PATH];
-    wchar_t file[MAX_PATH];
-    if (!GetTempPathW(MAX_PATH, directory) || !GetTempFileNameW(directory, L"lsb", 0, file)) {
-        return {};
-    }
-    return file;
 }
 
 // Milliseconds from process creation to the first event the predicate accepts.
@@ -121,9 +114,10 @@ void PrintRow(const Milestone& milestone)
 int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-    LoopbackHttpServer site(Utf8FromWide(kSiteTitle));
-    if (!site.Listening()) {
-        std::printf("the loopback site could not listen\n");
+    LoopbackSite site;
+    if (const ::testing::AssertionResult started = site.Start(StartUrlHost(), SitePage{kSiteTitle, {}, {}, {}});
+        !started) {
+        std::printf("the loopback site did not start: %s\n", started.message());
         return 1;
     }
     const std::string siteTitle = Utf8FromWide(kSiteTitle);
@@ -138,15 +132,18 @@ int main(int argc, char** argv)
 
     std::printf("%d runs of %s\n", runs, Utf8FromWide(ShellPath()).c_str());
     for (int run = 1; run <= runs; ++run) {
-        const std::wstring journalPath = NewJournalPath();
+        const std::wstring journalPath = NewTemporaryFile(L"lsb");
+        const std::wstring userData = NewTemporaryFolder(L"lsu");
         const double launched = MicrosecondsNow();
         ChildProcess shell = StartProcess(ShellPath(),
-            {{L"WEBVIEW_STANDIN_HOSTS", StartUrlHost() + L"=127.0.0.1:" + std::to_wstring(site.Port())},
-                {L"WEBVIEW_STANDIN_JOURNAL", journalPath}, {L"WEBVIEW_STANDIN_FAULTS", L""}});
+            {{L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", SiteBrowserArguments(StartUrlHost(), site.Port())},
+                {L"WEBVIEW2_USER_DATA_FOLDER", userData}, {L"WEBVIEW_STANDIN_JOURNAL", journalPath},
+                {L"WEBVIEW_STANDIN_FAULTS", L""}});
         const HWND window = shell ? WaitForShellWindow(shell, kTimeout) : nullptr;
         if (!window) {
             std::printf("run %d: no window\n", run);
             DeleteFileW(journalPath.c_str());
+            RemoveFolderTree(userData);
             return 1;
         }
         const auto deadline = std::chrono::steady_clock::now() + kTimeout;
@@ -165,6 +162,7 @@ int main(int argc, char** argv)
 
         const Journal journal = ReadJournal(journalPath);
         DeleteFileW(journalPath.c_str());
+        RemoveFolderTree(userData);
         Keep(windowShown,
             SinceProcessStart(journal, [](const JournalEvent& e) { return Named(e, "environment.create"); }));
         Keep(userAgentComposed,

@@ -13,17 +13,22 @@ namespace {
 
 using ::testing::ElementsAre;
 
+void CloseWinHttpHandle(HINTERNET handle)
+{
+    WinHttpCloseHandle(handle);
+}
+
+using unique_winhttp_hinternet = wil::unique_any<HINTERNET, CloseWinHttpHandle>;
+
 // The status of one GET of `target` with the extra header, or "error N" of WinHTTP.
 std::string Get(std::uint16_t port, const wchar_t* target, const wchar_t* header)
 {
-    const wil::unique_winhttp_hinternet session(WinHttpOpen(
+    const unique_winhttp_hinternet session(WinHttpOpen(
         L"Lumora site probe", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
-    const wil::unique_winhttp_hinternet connection(
-        session ? WinHttpConnect(session.get(), L"127.0.0.1", port, 0) : nullptr);
-    const wil::unique_winhttp_hinternet request(connection
-            ? WinHttpOpenRequest(connection.get(), L"GET", target, nullptr, WINHTTP_NO_REFERER,
-                WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE)
-            : nullptr);
+    const unique_winhttp_hinternet connection(session ? WinHttpConnect(session.get(), L"127.0.0.1", port, 0) : nullptr);
+    const unique_winhttp_hinternet request(connection ? WinHttpOpenRequest(connection.get(), L"GET", target, nullptr,
+                                               WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE)
+                                                      : nullptr);
     if (!request) {
         return "error " + std::to_string(GetLastError());
     }

@@ -13,11 +13,14 @@
 namespace {
 
 // Changes the stable channel's registrations for one test and puts the run's back.
-class RuntimeDiscoveryTest : public ShellTest {
+class StandinRuntimeDiscoveryTest : public StandinShellTest {
 protected:
     void SetUp() override
     {
-        ShellTest::SetUp();
+        StandinShellTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
         m_machine = ReadRuntimeRegistration(HKEY_LOCAL_MACHINE, kStableChannel);
         m_user = ReadRuntimeRegistration(HKEY_CURRENT_USER, kStableChannel);
         ASSERT_TRUE(m_machine) << "the test run installs the stand-in runtime per machine";
@@ -25,15 +28,18 @@ protected:
     void TearDown() override
     {
         ShellTest::TearDown();
-        WriteRuntimeRegistration(HKEY_LOCAL_MACHINE, kStableChannel, m_machine);
-        WriteRuntimeRegistration(HKEY_CURRENT_USER, kStableChannel, m_user);
+        // Only what SetUp read is put back: a skipped test read nothing.
+        if (m_machine) {
+            WriteRuntimeRegistration(HKEY_LOCAL_MACHINE, kStableChannel, m_machine);
+            WriteRuntimeRegistration(HKEY_CURRENT_USER, kStableChannel, m_user);
+        }
     }
 
     std::optional<std::wstring> m_machine;
     std::optional<std::wstring> m_user;
 };
 
-TEST_F(RuntimeDiscoveryTest, WithoutARuntimeTheWindowStaysAtItsFirstCaptionAndClosesCleanly)
+TEST_F(StandinRuntimeDiscoveryTest, WithoutARuntimeTheWindowStaysAtItsFirstCaptionAndClosesCleanly)
 {
     ASSERT_TRUE(WriteRuntimeRegistration(HKEY_LOCAL_MACHINE, kStableChannel, std::nullopt));
     ASSERT_TRUE(Start());
@@ -48,10 +54,10 @@ TEST_F(RuntimeDiscoveryTest, WithoutARuntimeTheWindowStaysAtItsFirstCaptionAndCl
     ASSERT_TRUE(stored) << "closing saved no placement";
     EXPECT_EQ(*stored, m_closedRect);
     EXPECT_TRUE(CurrentJournal().events.empty()) << "a runtime was loaded";
-    EXPECT_TRUE(m_server.Requests().empty());
+    EXPECT_TRUE(m_site.Requests().empty());
 }
 
-TEST_F(RuntimeDiscoveryTest, APerUserInstallIsFoundBeforeThePerMachineOne)
+TEST_F(StandinRuntimeDiscoveryTest, APerUserInstallIsFoundBeforeThePerMachineOne)
 {
     wchar_t localAppData[MAX_PATH] = {};
     ASSERT_NE(GetEnvironmentVariableW(L"LOCALAPPDATA", localAppData, MAX_PATH), 0u);

@@ -96,6 +96,10 @@ function lateTitleScript(title) {
   return `<script>addEventListener('load', () => setTimeout(() => { document.title = ${JSON.stringify(title)}; }, 300));</script>`;
 }
 
+// The page names its icon, so the browser fetches no /favicon.ico of its own: the site
+// sees only what the page itself loads.
+const noIcon = '<link rel="icon" href="data:,">';
+
 function plainPage() {
   const title = escapeHtml(options.title);
   const late = options['late-title'] ? lateTitleScript(options['late-title']) : '';
@@ -103,7 +107,7 @@ function plainPage() {
     const colour = escapeHtml(options.background);
     return `<!DOCTYPE html>
 <html lang="id-ID">
-<head><meta charset="utf-8"><title>${title}</title>
+<head><meta charset="utf-8"><title>${title}</title>${noIcon}
 <style>html, body { margin: 0; height: 100%; background: ${colour}; }</style></head>
 <body>${late}</body>
 </html>
@@ -111,13 +115,14 @@ function plainPage() {
   }
   return `<!DOCTYPE html>
 <html lang="id-ID">
-<head><meta charset="utf-8"><title>${title}</title></head>
+<head><meta charset="utf-8"><title>${title}</title>${noIcon}</head>
 <body><h1>${title}</h1><p><img src="/pixel.png" width="16" height="16" alt=""> Loopback site.</p>${late}</body>
 </html>
 `;
 }
 
-function demoPage() {
+// The demo shows the user agent that its own request carried.
+function demoPage(userAgent) {
   const title = escapeHtml(options.title);
   const products = [
     ['Kopi Gayo 250 g', 'Rp 89.000', '#7a4a2a'],
@@ -134,7 +139,7 @@ function demoPage() {
   return `<!DOCTYPE html>
 <html lang="id-ID">
 <head><meta charset="utf-8"><meta name="viewport" content="width=device-width, initial-scale=1">
-<title>${title}</title>
+<title>${title}</title>${noIcon}
 <style>
 body { margin: 0; font-family: sans-serif; background: #f4f1ea; color: #222; }
 header { background: #0f6b4f; color: white; padding: 18px 32px; display: flex; align-items: center; gap: 24px; }
@@ -147,18 +152,21 @@ li { background: white; border-radius: 10px; box-shadow: 0 2px 6px rgba(0, 0, 0,
 .swatch img { width: 32px; height: 32px; image-rendering: pixelated; }
 li h2 { font-size: 17px; margin: 12px 14px 4px; }
 li p { margin: 0 14px 14px; color: #0f6b4f; font-weight: bold; }
+footer { margin-top: 24px; font-size: 13px; color: #555; }
+footer code { word-break: break-all; }
 </style></head>
 <body>
 <header><h1>${title}</h1><input type="search" placeholder="Cari produk" aria-label="Cari produk"></header>
 <main><ul>
 ${cards}
-</ul></main>
+</ul>
+<footer>User-Agent: <code>${escapeHtml(userAgent)}</code></footer></main>
 </body>
 </html>
 `;
 }
 
-const page = options.demo ? demoPage() : plainPage();
+const page = options.demo ? null : plainPage();
 const pixel = solidPng(0x0f, 0x6b, 0x4f);
 const delay = Number.parseInt(options['delay-ms'], 10) || 0;
 
@@ -179,7 +187,7 @@ const server = createServer(makeCertificate(options.host), (request, response) =
     setTimeout(() => {
       response.writeHead(200,
         { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store', Connection: 'close' });
-      response.end(page);
+      response.end(page ?? demoPage(agents.join(' | ')));
     }, delay);
   } else {
     response.writeHead(404, { 'Content-Type': 'text/plain', Connection: 'close' });

@@ -3,7 +3,9 @@
 #include <thread>
 
 #include "placement_registry.h"
+#include "standin_runtime.h"
 #include "start_url.h"
+#include "temporary_files.h"
 
 bool operator==(const RECT& a, const RECT& b)
 {
@@ -18,7 +20,14 @@ void PrintTo(const RECT& rect, std::ostream* out)
 void ShellTest::SetUp()
 {
     ASSERT_TRUE(DeletePlacementKey()) << "cannot clear HKCU\\Software\\Tarnholt";
-    ASSERT_TRUE(m_server.Listening()) << "the loopback site could not listen";
+}
+
+void StandinShellTest::SetUp()
+{
+    if (const std::string reason = WhyTheRuntimeIsNotTheStandin(); !reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
+    ShellTest::SetUp();
 }
 
 void ShellTest::TearDown()
@@ -30,6 +39,9 @@ void ShellTest::TearDown()
     m_shell = ChildProcess();
     for (const std::wstring& path : m_journalPaths) {
         DeleteFileW(path.c_str());
+    }
+    for (const std::wstring& folder : m_userDataFolders) {
+        RemoveFolderTree(folder);
     }
 }
 
@@ -43,9 +55,21 @@ void ShellTest::TearDown()
     }
     m_journalPath = file;
     m_journalPaths.push_back(m_journalPath);
+    const std::wstring userData = NewTemporaryFolder(L"lud");
+    if (userData.empty()) {
+        return ::testing::AssertionFailure() << "no temporary folder for the browser's data";
+    }
+    m_userDataFolders.push_back(userData);
+    if (!m_site.Listening()) {
+        if (::testing::AssertionResult started = m_site.Start(StartUrlHost(), m_sitePage); !started) {
+            return started;
+        }
+    }
 
     const EnvironmentOverrides environment{
-        {L"WEBVIEW_STANDIN_HOSTS", StartUrlHost() + L"=127.0.0.1:" + std::to_wstring(m_server.Port())},
+        {L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS",
+            SiteBrowserArguments(StartUrlHost(), m_site.Port(), m_ignoreCertificateErrors)},
+        {L"WEBVIEW2_USER_DATA_FOLDER", userData},
         {L"WEBVIEW_STANDIN_JOURNAL", m_journalPath},
         {L"WEBVIEW_STANDIN_FAULTS", faults},
     };
