@@ -79,6 +79,8 @@ mkdir -p "$build"
     # Wine has no browser runtime of its own: the stand-in plays the installed one.
     install_standin_runtime "$standin_runtime"
 ) 9>"$build/run-prefix.lock"
+# The installation above ran in a subshell: its settings for the stand-in are made here.
+export_standin_settings
 if ((headless)); then
     wine_manages_its_windows
 fi

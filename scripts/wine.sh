@@ -90,11 +90,17 @@ start_wine_run() {
 # cannot tell the Unix user it runs as; Chromium's sandbox refuses root, so the run
 # tells the stand-in to start its browser without it (WEBVIEW_STANDIN_NO_SANDBOX).
 LUMORA_STANDIN_RUNTIME_VERSION=120.0.2210.91
-install_standin_runtime() {
-    local dll=$1
+
+# The stand-in's settings that depend on the run's user: Chromium refuses to run as root
+# with its sandbox, and a Wine process cannot tell that it is root.
+export_standin_settings() {
     if [[ $(id -u) == 0 ]]; then
         export WEBVIEW_STANDIN_NO_SANDBOX=1
     fi
+}
+install_standin_runtime() {
+    local dll=$1
+    export_standin_settings
     local folder="C:\\Program Files (x86)\\Microsoft\\EdgeWebView\\Application\\$LUMORA_STANDIN_RUNTIME_VERSION"
     local target="$WINEPREFIX/drive_c/Program Files (x86)/Microsoft/EdgeWebView/Application/$LUMORA_STANDIN_RUNTIME_VERSION/EBWebView/x64"
     mkdir -p "$target"
@@ -128,6 +134,11 @@ end_process_groups() {
     [[ -f ${LUMORA_PROCESS_GROUPS_FILE:-} ]] || return 0
     while read -r group; do
         [[ -n $group ]] || continue
+        # A program that has just reported its exit may take a moment more to be gone.
+        for _ in $(seq 30); do
+            pgrep -g "$group" >/dev/null 2>&1 || break
+            sleep 0.1
+        done
         left=$(pgrep -g "$group" -d ' ' -l 2>/dev/null | tr '\n' ' ') || true
         [[ -n $left ]] || continue
         echo "ending what the run left behind in process group $group: $left"

@@ -79,14 +79,6 @@ std::wstring BrowserCommandLine(const RuntimeConfig& config, const std::wstring&
     if (!config.winePrefix.empty()) {
         line += L" " + Quoted(L"--lumora-standin-prefix=" + config.winePrefix);
     }
-    if (!config.hosts.empty()) {
-        std::wstring rules;
-        for (const HostRedirect& redirect : config.hosts) {
-            rules += (rules.empty() ? L"MAP " : L",MAP ") + redirect.host + L" " + redirect.address + L":"
-                + std::to_wstring(redirect.port);
-        }
-        line += L" " + Quoted(L"--host-resolver-rules=" + rules);
-    }
     if (!config.additionalBrowserArguments.empty()) {
         line += L" " + config.additionalBrowserArguments;
     }

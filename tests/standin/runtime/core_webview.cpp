@@ -92,17 +92,6 @@ std::string Utf8Text(std::wstring_view text)
     return Utf8FromWide(text);
 }
 
-// The address that a request for a redirected host goes to instead: plain HTTP, the
-// host kept, so that the engine's host rules send it to the loopback site.
-std::optional<std::string> RedirectedUrl(const RuntimeConfig& config, const std::wstring& url)
-{
-    const std::optional<HttpUrl> parsed = ParseHttpUrl(url);
-    if (!parsed || !parsed->secure || FindHostRedirect(config, parsed->host) == nullptr) {
-        return std::nullopt;
-    }
-    return "http" + Utf8Text(url).substr(5);
-}
-
 } // namespace
 
 CoreWebView::CoreWebView(std::shared_ptr<Runtime> runtime, std::shared_ptr<ViewWindow> window, PageTarget page)
@@ -282,7 +271,7 @@ HRESULT CoreWebView::remove_WebResourceRequested(EventRegistrationToken token)
 
 void CoreWebView::UpdateInterception()
 {
-    const bool wanted = (!m_requestHandlers.empty() && !m_filters.empty()) || !m_runtime->config.hosts.empty();
+    const bool wanted = !m_requestHandlers.empty() && !m_filters.empty();
     if (wanted == m_intercepting) {
         return;
     }
@@ -415,9 +404,6 @@ void CoreWebView::OnRequestPaused(const Json& params)
     const std::wstring url = WideText(request, "url");
     const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context = ContextOfResourceType(params.value("resourceType", ""));
     Json continued{{"requestId", params.value("requestId", "")}};
-    if (const std::optional<std::string> redirected = RedirectedUrl(m_runtime->config, url)) {
-        continued["url"] = *redirected;
-    }
     if (!m_requestHandlers.empty() && IsReported(url, context)) {
         HeaderList headers;
         const Json sentHeaders = request.value("headers", Json::object());

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "ascii_text.h"
-#include "url.h"
 
 namespace webview_standin {
 
@@ -53,47 +52,12 @@ Faults ParseFaults(std::wstring_view list)
     return faults;
 }
 
-// "pasar.example=127.0.0.1:8123,...": malformed entries are ignored.
-std::vector<HostRedirect> ParseHostRedirects(std::wstring_view list)
-{
-    std::vector<HostRedirect> redirects;
-    for (std::wstring_view entry : SplitList(list, L',')) {
-        const std::size_t equals = entry.find(L'=');
-        if (equals == std::wstring_view::npos) {
-            continue;
-        }
-        const std::wstring_view host = TrimAsciiWhitespace(entry.substr(0, equals));
-        const std::wstring_view target = TrimAsciiWhitespace(entry.substr(equals + 1));
-        const std::size_t colon = target.rfind(L':');
-        if (host.empty() || colon == std::wstring_view::npos || colon == 0) {
-            continue;
-        }
-        const std::optional<unsigned> port = ParsePort(target.substr(colon + 1));
-        if (!port) {
-            continue;
-        }
-        redirects.push_back(HostRedirect{ToAsciiLower(host), std::wstring(target.substr(0, colon)), *port});
-    }
-    return redirects;
-}
-
 } // namespace
-
-const HostRedirect* FindHostRedirect(const RuntimeConfig& config, std::wstring_view host)
-{
-    for (const HostRedirect& redirect : config.hosts) {
-        if (EqualsIgnoringAsciiCase(redirect.host, host)) {
-            return &redirect;
-        }
-    }
-    return nullptr;
-}
 
 RuntimeConfig ReadRuntimeConfig()
 {
     RuntimeConfig config;
     config.faults = ParseFaults(ReadEnvironmentVariable(L"WEBVIEW_STANDIN_FAULTS"));
-    config.hosts = ParseHostRedirects(ReadEnvironmentVariable(L"WEBVIEW_STANDIN_HOSTS"));
     config.journalPath = ReadEnvironmentVariable(L"WEBVIEW_STANDIN_JOURNAL");
     config.chromiumPath = ReadEnvironmentVariable(L"WEBVIEW_STANDIN_CHROMIUM");
     if (config.chromiumPath.empty()) {

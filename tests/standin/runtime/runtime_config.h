@@ -17,16 +17,8 @@ struct Faults {
     bool rejectUserAgent = false; // the user agent cannot be set through the settings
 };
 
-// A host whose https requests go, over plain HTTP, to a loopback address instead.
-struct HostRedirect {
-    std::wstring host; // lower case
-    std::wstring address;
-    unsigned port = 0;
-};
-
 struct RuntimeConfig {
     Faults faults;
-    std::vector<HostRedirect> hosts;
     std::wstring journalPath; // empty: no journal
     std::wstring chromiumPath; // a Unix path, or as this process names it
     bool noSandbox = false; // the engine runs as root, which its sandbox refuses
@@ -35,9 +27,6 @@ struct RuntimeConfig {
     std::wstring userDataFolder; // WEBVIEW2_USER_DATA_FOLDER, as given
     std::wstring winePrefix; // WINEPREFIX under Wine, else empty
 };
-
-// The redirect for a host (compared case-insensitively), or null.
-const HostRedirect* FindHostRedirect(const RuntimeConfig& config, std::wstring_view host);
 
 RuntimeConfig ReadRuntimeConfig();
 
