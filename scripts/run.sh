@@ -57,8 +57,8 @@ cleanup() {
     if ((${headless:-0})); then
         wine_leaves_its_windows_to_a_manager
     fi
-    end_process_groups
-    rm -f "$LUMORA_PROCESS_GROUPS_FILE"
+    # A browser that outlived its shell (the stand-in marks each with the prefix).
+    stop_standin_browsers
     stop_wineserver
     stop_xvfb
 }
@@ -117,7 +117,7 @@ if ((!headless)); then
         start_demo_site
     fi
     log "starting lumora.exe on $DISPLAY; close its window to end"
-    in_new_process_group wine "$lumora" </dev/null
+    wine "$lumora" </dev/null
     if [[ -n $demo_pid ]]; then
         print_site_requests
     fi
@@ -128,8 +128,7 @@ fi
 start_demo_site
 log "captions"
 status=0
-# The shell and its browser run on after the driver has seen the caption.
-in_new_process_group timeout 180 wine "$watch" start "$demo_title" 120 </dev/null | tr -d '\r' || status=$?
+timeout 180 wine "$watch" start "$demo_title" 120 </dev/null | tr -d '\r' || status=$?
 
 log "screenshot"
 # The engine's frames follow the title; give the view a moment to paint the page.

@@ -56,9 +56,8 @@ start_wine_run "$build" "$build/windows/tests/wine/desktop_keeper.exe"
 install_standin_runtime "$build/windows/tests/standin/runtime/EBWebView/x64/EmbeddedBrowserWebView.dll"
 # Wine tests share one prefix and one display. They run in parallel; those that touch
 # the prefix's shared state (the placement key, the runtime's registration, the Wine
-# version) hold the resource lock wine_prefix_state and run one at a time. The browsers
-# and sites they start run in the tests' process group, which ends with the suite.
-run_suite "windows tests (Wine)" in_new_process_group ctest --test-dir "$build/windows" --output-on-failure \
+# version) hold the resource lock wine_prefix_state and run one at a time.
+run_suite "windows tests (Wine)" ctest --test-dir "$build/windows" --output-on-failure \
     --timeout 300 -j "$jobs"
 stop_wine_run
 

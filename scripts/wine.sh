@@ -110,46 +110,17 @@ install_standin_runtime() {
         /v EBWebView /t REG_SZ /d "$folder" /reg:32 /f </dev/null >/dev/null 2>&1
 }
 
-# A Windows program under Wine cannot end the Unix programs it starts (the browser of
-# the runtime, the tests' https site on Node): TerminateProcess does not reach them. So
-# whatever a run starts runs in a process group of its own, and what is left of the
-# group once the run is over is ended here. The groups are kept in a file, so a command
-# run inside a pipeline (a subshell) records its group too.
-LUMORA_PROCESS_GROUPS_FILE=$(mktemp)
-
-# Runs the command in a new session (and so a new process group) and waits for it.
-in_new_process_group() {
-    local leader_file status=0
-    leader_file=$(mktemp)
-    setsid -w bash -c 'echo $$ >"$0"; exec "$@"' "$leader_file" "$@" || status=$?
-    cat "$leader_file" >>"$LUMORA_PROCESS_GROUPS_FILE"
-    rm -f "$leader_file"
-    return "$status"
-}
-
-# Ends what is left in the recorded groups and names it, since a well-behaved run leaves
-# nothing behind.
-end_process_groups() {
-    local group left
-    [[ -f ${LUMORA_PROCESS_GROUPS_FILE:-} ]] || return 0
-    while read -r group; do
-        [[ -n $group ]] || continue
-        # A program that has just reported its exit may take a moment more to be gone.
-        for _ in $(seq 30); do
-            pgrep -g "$group" >/dev/null 2>&1 || break
-            sleep 0.1
-        done
-        left=$(pgrep -g "$group" -d ' ' -l 2>/dev/null | tr '\n' ' ') || true
-        [[ -n $left ]] || continue
-        echo "ending what the run left behind in process group $group: $left"
-        kill -TERM -- "-$group" 2>/dev/null || true
-        for _ in $(seq 50); do
-            pgrep -g "$group" >/dev/null 2>&1 || break
-            sleep 0.1
-        done
-        kill -KILL -- "-$group" 2>/dev/null || true
-    done <"$LUMORA_PROCESS_GROUPS_FILE"
-    : >"$LUMORA_PROCESS_GROUPS_FILE"
+# The tests' https sites (tests/support/loopback_site.mjs) run while their life file,
+# inside the prefix, exists: removing the prefix ends them. Wine starts a Unix program
+# detached from its Windows parent, so nothing else would; the wait makes sure none
+# outlives the run.
+stop_loopback_sites() {
+    local pattern="loopback_site\.mjs --while-exists $WINEPREFIX/"
+    for _ in $(seq 50); do
+        pgrep -f -- "$pattern" >/dev/null || return 0
+        sleep 0.1
+    done
+    pkill -KILL -f -- "$pattern" 2>/dev/null || true
 }
 
 # The stand-in closes its browser when its last user lets go; a browser that outlives
@@ -166,13 +137,12 @@ stop_standin_browsers() {
 }
 
 stop_wine_run() {
-    end_process_groups
     if [[ -n "${WINEPREFIX:-}" && -d "$WINEPREFIX" ]]; then
         stop_standin_browsers
         stop_wineserver
         rm -rf "$WINEPREFIX"
+        stop_loopback_sites
     fi
     stop_xvfb
-    rm -f "$LUMORA_PROCESS_GROUPS_FILE"
     trap - EXIT
 }

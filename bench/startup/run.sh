@@ -18,6 +18,5 @@ cmake --build "$windows" --target startup_bench desktop_keeper webview2_standin_
 source "$root/scripts/wine.sh"
 start_wine_run "$build" "$windows/tests/wine/desktop_keeper.exe"
 install_standin_runtime "$windows/tests/standin/runtime/EBWebView/x64/EmbeddedBrowserWebView.dll"
-# Its shells' browsers and its site run in a process group of their own (see wine.sh).
-in_new_process_group timeout 900 wine "$windows/bench/startup/startup_bench.exe" "${1:-10}" </dev/null | tr -d '\r'
+timeout 900 wine "$windows/bench/startup/startup_bench.exe" "${1:-10}" </dev/null | tr -d '\r'
 stop_wine_run

@@ -11,7 +11,7 @@
 //     --background C     a solid page background (a CSS colour) and nothing drawn on it
 //     --delay-ms N       how long the document's answer is held back
 //     --demo             the demo storefront that scripts/run.sh shows
-//     --while-exists F   ends once the file F is gone or the parent process has ended
+//     --while-exists F   ends once the file F is gone
 import { execFileSync } from 'node:child_process';
 import { appendFileSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:https';
@@ -217,11 +217,10 @@ const stop = () => {
 };
 process.on('SIGTERM', stop);
 process.on('SIGINT', stop);
-// A Windows parent under Wine cannot hand a Unix child a pipe or end it, so the child
-// watches: it leaves once the file is gone or its parent process has ended.
+// Wine starts a Unix program detached from its Windows parent, which can neither end it
+// nor hand it a pipe: the site watches a file of the parent's instead.
 if (options['while-exists']) {
-  const parent = process.ppid;
   setInterval(() => {
-    if (!existsSync(options['while-exists']) || process.ppid !== parent) stop();
+    if (!existsSync(options['while-exists'])) stop();
   }, 50);
 }
