@@ -4,6 +4,7 @@
 
 #include "placement_registry.h"
 #include "start_url.h"
+#include "test_host.h"
 
 bool operator==(const RECT& a, const RECT& b)
 {
@@ -44,11 +45,17 @@ void ShellTest::TearDown()
     m_journalPath = file;
     m_journalPaths.push_back(m_journalPath);
 
-    const EnvironmentOverrides environment{
+    EnvironmentOverrides environment{
         {L"WEBVIEW_STANDIN_HOSTS", StartUrlHost() + L"=127.0.0.1:" + std::to_wstring(m_server.Port())},
         {L"WEBVIEW_STANDIN_JOURNAL", m_journalPath},
         {L"WEBVIEW_STANDIN_FAULTS", faults},
+        // A browser of each start's own: one started with another test's site switches
+        // would otherwise be joined.
+        {L"WEBVIEW2_USER_DATA_FOLDER", m_journalPath + L".WebView2"},
     };
+    if (!UseStandInWhereNeeded(environment)) {
+        return ::testing::AssertionFailure() << "the stand-in runtime's build folder is unknown";
+    }
     m_shell = StartProcess(program, environment, showCommand);
     if (!m_shell) {
         return ::testing::AssertionFailure()

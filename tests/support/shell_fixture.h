@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "identity/utf8.h"
+#include "text/utf8.h"
 #include "app/main_window.h"
 #include "journal_reader.h"
 #include "loopback_http_server.h"

@@ -1,5 +1,5 @@
 // The build knows its programs by their Unix paths; under Wine the root of the Unix
-// file system is drive Z:.
+// file system is drive Z:. A build made on Windows knows them by paths with a drive.
 #pragma once
 
 #include <string>
