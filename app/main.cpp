@@ -13,12 +13,6 @@
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
 {
-    // Under Wine, the first WMI query loads a library that sets up windowing from its
-    // DllMain, under the loader lock, and deadlocks with a thread that brings up the
-    // display driver at that moment; asking for the desktop window brings it up first.
-    GetDesktopWindow();
-    // The probes' WMI queries run while the window and the browser come up.
-    StartUserAgentProbes();
     // The browser runtime works only on a single-threaded apartment. It is not left
     // before exit: the browser references are globals released after WinMain returns.
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -33,6 +27,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
     UpdateWindow(g_hWnd);
 
     RequestBrowserEnvironment();
+    // The probes' worker starts once the window is painted and the runtime is loaded:
+    // its first WMI query loads libraries, which would hold up both (the loader lock),
+    // and the runtime takes far longer to deliver the controller than the probes take.
+    // The window has brought up the display driver by now, which the first WMI query
+    // under Wine would otherwise deadlock with, from a library's DllMain.
+    StartUserAgentProbes();
 
     MSG message{};
     while (GetMessageW(&message, nullptr, 0, 0)) {

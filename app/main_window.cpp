@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <utility>
 
 #include "browser/bring_up.h"
 #include "resources/resource_ids.h"
@@ -23,6 +24,28 @@ void RegisterMainWindowClass(HINSTANCE instance)
     RegisterClassExW(&windowClass);
 }
 
+namespace {
+
+// Less than this much of a window on a screen, in each direction, cannot be seen or
+// grabbed: a maximised window's frame left on a screen after its own screen went.
+constexpr LONG kLeastVisibleExtent = 32;
+
+BOOL CALLBACK FindMonitorShowingEnough(HMONITOR monitor, HDC, LPRECT, LPARAM data)
+{
+    auto& search = *reinterpret_cast<std::pair<RECT, bool>*>(data);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    RECT overlap{};
+    if (GetMonitorInfoW(monitor, &info) && IntersectRect(&overlap, &search.first, &info.rcWork)
+        && overlap.right - overlap.left >= kLeastVisibleExtent && overlap.bottom - overlap.top >= kLeastVisibleExtent) {
+        search.second = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
 std::optional<WindowPlacement> PlacementOnAMonitor(const std::optional<WindowPlacement>& stored)
 {
     if (!stored || stored->width <= 0 || stored->height <= 0) {
@@ -33,8 +56,13 @@ std::optional<WindowPlacement> PlacementOnAMonitor(const std::optional<WindowPla
     const auto edge = [](std::int32_t start, std::int32_t extent) {
         return static_cast<LONG>(std::min<std::int64_t>(std::int64_t{start} + extent, LONG_MAX));
     };
-    const RECT rect{stored->x, stored->y, edge(stored->x, stored->width), edge(stored->y, stored->height)};
-    if (IsRectEmpty(&rect) || MonitorFromRect(&rect, MONITOR_DEFAULTTONULL) == nullptr) {
+    std::pair<RECT, bool> search{
+        RECT{stored->x, stored->y, edge(stored->x, stored->width), edge(stored->y, stored->height)}, false};
+    if (IsRectEmpty(&search.first)) {
+        return std::nullopt;
+    }
+    EnumDisplayMonitors(nullptr, nullptr, FindMonitorShowingEnough, reinterpret_cast<LPARAM>(&search));
+    if (!search.second) {
         return std::nullopt;
     }
     return stored;
@@ -73,6 +101,13 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     switch (message) {
     case WM_SIZE:
         FitBrowserToClientArea(window);
+        return 0;
+
+    // At the end of a session the process is ended without WM_DESTROY.
+    case WM_ENDSESSION:
+        if (wParam != FALSE) {
+            SaveWindowPlacement(window);
+        }
         return 0;
 
     case WM_DESTROY:

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "identity/utf8.h"
+#include "text/utf8.h"
 #include "resources/resource_ids.h"
 
 std::wstring LoadLoadingPageHtml()

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "identity/ascii.h"
+#include "text/ascii.h"
 #include "identity/character_class.h"
 #include "identity/text.h"
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "identity/ascii.h"
+#include "text/ascii.h"
 #include "identity/text.h"
 
 // The rules are those of four ECMAScript expressions (case-insensitive unless noted):

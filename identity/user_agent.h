@@ -14,8 +14,9 @@ std::wstring ComposeUserAgent(std::wstring_view osLabel, std::wstring_view proce
 #ifdef _WIN32
 // Starts the probes, in order, on a worker thread of their own: that thread is in no
 // COM apartment, so each WMI query joins the multithreaded one for its duration even
-// when the caller's thread is a single-threaded apartment. Called first thing, so that
-// the first, slow WMI query overlaps the window's and the browser's start-up.
+// when the caller's thread is a single-threaded apartment. The shell calls it once its
+// window is painted and the browser environment requested, so that the first, slow WMI
+// query overlaps the runtime's start-up and holds up neither the window nor the loader.
 void StartUserAgentProbes();
 
 // The user agent composed from the probe values: it waits for the worker's values, or,

@@ -1,12 +1,17 @@
 // lumora-identity: prints the user agent this machine sends, then the probe values
-// behind it, one labelled line each:
+// behind it, one labelled line each, every raw WMI value the probes may read, and the
+// browser runtime the shell would load:
 //
 //   <user agent>
 //   OS label: ...
-//   Processor name: ...         (raw, as WMI reports it)
+//   Processor name: ...         (raw, as the processor probe chose it)
 //   Normalised processor: ...
 //   Memory label: ...
 //   Machine model: ...
+//   Win32_Processor.Name: ...   (and the eight other class.property values; "-" where
+//   ...                          the query fails or the value is empty)
+//   WebView2 Runtime: <version>, <channel>, <per-user|per-machine>, <folder>
+//                               (or "WebView2 Runtime: none found")
 //
 // Output is UTF-8 with CRLF line ends. It is written with WriteFile as bytes, so no C
 // runtime text mode translates anything; on an interactive console the text goes out
@@ -14,6 +19,7 @@
 // page is.
 
 #include <windows.h>
+#include <webview2_runtimes.h>
 
 #include <string>
 #include <string_view>
@@ -24,7 +30,8 @@
 #include "identity/processor_name_normalizer.h"
 #include "identity/processor_probe.h"
 #include "identity/user_agent.h"
-#include "identity/utf8.h"
+#include "identity/wmi_query.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -48,6 +55,35 @@ void WriteLine(HANDLE output, std::wstring_view label, std::wstring_view value)
     Write(output, line);
 }
 
+// Every class and property the processor and machine-model probes may ask for.
+constexpr struct {
+    const wchar_t* className;
+    const wchar_t* propertyName;
+} kRawValues[] = {
+    {L"Win32_Processor", L"Name"},
+    {L"Win32_Processor", L"Caption"},
+    {L"Win32_Processor", L"Manufacturer"},
+    {L"Win32_ComputerSystem", L"Manufacturer"},
+    {L"Win32_ComputerSystem", L"Model"},
+    {L"Win32_BaseBoard", L"Manufacturer"},
+    {L"Win32_BaseBoard", L"Product"},
+    {L"Win32_BIOS", L"Manufacturer"},
+    {L"Win32_BIOS", L"SMBIOSBIOSVersion"},
+};
+
+// The first installed runtime whose client library is present, as the loader finds it;
+// it is not loaded here, so one that would fail to load is still named.
+std::wstring RuntimeLine()
+{
+    const std::vector<InstalledRuntime> runtimes = FindInstalledRuntimes();
+    if (runtimes.empty()) {
+        return L"none found";
+    }
+    const InstalledRuntime& runtime = runtimes.front();
+    return runtime.version + L", " + runtime.channel + (runtime.perUser ? L", per-user, " : L", per-machine, ")
+        + runtime.folder;
+}
+
 } // namespace
 
 int main()
@@ -63,5 +99,10 @@ int main()
     WriteLine(output, L"Normalised processor: ", NormalizeProcessorName(processorName));
     WriteLine(output, L"Memory label: ", GetMemoryLabel());
     WriteLine(output, L"Machine model: ", GetMachineModel());
+    for (const auto& [className, propertyName] : kRawValues) {
+        WriteLine(
+            output, std::wstring(className) + L"." + propertyName + L": ", QueryWmiProperty(className, propertyName));
+    }
+    WriteLine(output, L"WebView2 Runtime: ", RuntimeLine());
     return 0;
 }

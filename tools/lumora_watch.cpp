@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "identity/utf8.h"
+#include "text/utf8.h"
 #include "shell_paths.h"
 #include "shell_process.h"
 #include "wil/resource.h"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Start-up figures: builds the shell and startup_bench in the Windows build and runs it
 # under Wine in a throwaway prefix with an Xvfb display.
-#   bench/startup/run.sh [runs]
+#   bench/startup/run.sh [rounds]   (LUMORA_JOBS: build parallelism)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -12,7 +12,7 @@ if [[ ! -f $windows/CMakeCache.txt ]]; then
     cmake -S "$root" -B "$windows" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
 fi
-cmake --build "$windows" --target startup_bench desktop_keeper webview2_standin_runtime -j "$(nproc)"
+cmake --build "$windows" --target startup_bench desktop_keeper webview2_standin_runtime -j "${LUMORA_JOBS:-$(nproc)}"
 
 # shellcheck source=scripts/wine.sh
 source "$root/scripts/wine.sh"

@@ -1,10 +1,13 @@
-// Start-up figures of the shell: starts lumora.exe several times against the loopback
-// https site (reached through the runtime's own browser switches, with a fresh user-data
-// folder each time, so every run starts its browser cold) and prints the median time
-// from process creation to each milestone of bring-up and from the controller's arrival
-// to the first navigation, then what composing the user agent costs as probe_timing.exe
-// measures it.
-//   startup_bench [runs]
+// Start-up figures of the shell beside its floor: in each round it starts a bare window
+// program (bare_window.exe), then lumora.exe against the loopback https site (reached
+// through the runtime's own browser switches, a fresh user-data folder each start, so
+// each start also starts its browser) with a runtime
+// that delivers its controller at once, then with one that takes 150 ms (the stand-in's
+// WEBVIEW_STANDIN_CONTROLLER_DELAY_MS), and prints the median time from process
+// creation to each milestone, the shell's distance to the floor and the time from the
+// controller's arrival to the first navigation; then what composing the user agent
+// costs as probe_timing.exe measures it.
+//   startup_bench [rounds]
 #include <windows.h>
 
 #include <algorithm>
@@ -16,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "identity/utf8.h"
+#include "text/utf8.h"
 #include "journal_reader.h"
 #include "loopback_site.h"
 #include "program_output.h"
@@ -32,7 +35,7 @@ constexpr wchar_t kSiteTitle[] = L"Pasar Bench";
 constexpr auto kTimeout = std::chrono::seconds(60);
 
 struct Milestone {
-    const char* label;
+    std::string label;
     std::vector<double> milliseconds;
 };
 
@@ -101,87 +104,153 @@ double Median(std::vector<double> values)
 void PrintRow(const Milestone& milestone)
 {
     if (milestone.milliseconds.empty()) {
-        std::printf("%-58s %8s %8s %8s  %4d\n", milestone.label, "-", "-", "-", 0);
+        std::printf("%-78s %8s %8s %8s  %4d\n", milestone.label.c_str(), "-", "-", "-", 0);
         return;
     }
     const auto [low, high] = std::minmax_element(milestone.milliseconds.begin(), milestone.milliseconds.end());
-    std::printf("%-58s %8.2f %8.2f %8.2f  %4zu\n", milestone.label, Median(milestone.milliseconds), *low, *high,
+    std::printf("%-78s %8.2f %8.2f %8.2f  %4zu\n", milestone.label.c_str(), Median(milestone.milliseconds), *low, *high,
         milestone.milliseconds.size());
+}
+
+void PrintDifference(const char* label, const Milestone& of, const Milestone& to)
+{
+    if (of.milliseconds.empty() || to.milliseconds.empty()) {
+        std::printf("%-78s %8s\n", label, "-");
+        return;
+    }
+    std::printf("%-78s %+8.2f\n", label, Median(of.milliseconds) - Median(to.milliseconds));
+}
+
+// What one start of the shell with one runtime delay gives.
+struct ShellFigures {
+    Milestone visible;
+    Milestone painted;
+    Milestone userAgentComposed;
+    Milestone firstNavigation;
+    Milestone siteTitleEvent;
+    Milestone siteCaption;
+    Milestone controllerToNavigation;
+};
+
+ShellFigures NewShellFigures(const char* runtime)
+{
+    const auto label = [runtime](const char* what) { return std::string("shell, ") + runtime + ": " + what; };
+    return {{label("window visible (driver)"), {}},
+        {label("environment requested, window painted (environment.create)"), {}},
+        {label("user agent composed (view.getSettings)"), {}}, {label("first navigation"), {}},
+        {label("site title raised (view.titleChanged)"), {}}, {label("site title in caption (driver)"), {}},
+        {label("controller arrival to first navigation"), {}}};
+}
+
+// Starts the program with the site mapped and a new journal, waits for its window to be
+// visible (and, for the shell, for the site's title in the caption), closes it and
+// returns its journal; nothing when it shows no window.
+std::optional<Journal> StartAndClose(const std::wstring& program, const LoopbackSite& site, unsigned delayMs,
+    bool waitForSite, Milestone& visible, Milestone* caption)
+{
+    const std::wstring journalPath = NewTemporaryFile(L"lsb");
+    const std::wstring userData = NewTemporaryFolder(L"lsu");
+    const double launched = MicrosecondsNow();
+    ChildProcess process = StartProcess(program,
+        {{L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", SiteBrowserArguments(StartUrlHost(), site.Port())},
+            {L"WEBVIEW2_USER_DATA_FOLDER", userData}, {L"WEBVIEW_STANDIN_JOURNAL", journalPath},
+            {L"WEBVIEW_STANDIN_FAULTS", L""},
+            {L"WEBVIEW_STANDIN_CONTROLLER_DELAY_MS", delayMs > 0 ? std::to_wstring(delayMs) : L""}});
+    const HWND window = process ? WaitForShellWindow(process, kTimeout) : nullptr;
+    if (!window) {
+        DeleteFileW(journalPath.c_str());
+        RemoveFolderTree(userData);
+        return std::nullopt;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    while (!IsWindowVisible(window) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    visible.milliseconds.push_back((MicrosecondsNow() - launched) / 1000.0);
+    if (waitForSite) {
+        while (WindowCaption(window) != kSiteTitle && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        if (caption && WindowCaption(window) == kSiteTitle) {
+            caption->milliseconds.push_back((MicrosecondsNow() - launched) / 1000.0);
+        }
+    }
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    process.WaitForExit(kTimeout);
+    Journal journal = ReadJournal(journalPath);
+    DeleteFileW(journalPath.c_str());
+    RemoveFolderTree(userData);
+    return journal;
+}
+
+bool RunShell(const LoopbackSite& site, unsigned delayMs, ShellFigures& figures)
+{
+    const std::optional<Journal> journal
+        = StartAndClose(ShellPath(), site, delayMs, true, figures.visible, &figures.siteCaption);
+    if (!journal) {
+        return false;
+    }
+    const std::string siteTitle = Utf8FromWide(kSiteTitle);
+    Keep(figures.painted,
+        SinceProcessStart(*journal, [](const JournalEvent& e) { return Named(e, "environment.create"); }));
+    Keep(figures.userAgentComposed,
+        SinceProcessStart(*journal, [](const JournalEvent& e) { return Named(e, "view.getSettings"); }));
+    Keep(figures.firstNavigation, SinceProcessStart(*journal, IsNavigation));
+    Keep(figures.controllerToNavigation, ControllerToNavigation(*journal));
+    Keep(figures.siteTitleEvent, SinceProcessStart(*journal, [&](const JournalEvent& e) {
+        return Named(e, "view.titleChanged") && e.Text("title") == siteTitle;
+    }));
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    constexpr unsigned kSlowControllerMs = 150;
     LoopbackSite site;
     if (const ::testing::AssertionResult started = site.Start(StartUrlHost(), SitePage{kSiteTitle, {}, {}, {}});
         !started) {
         std::printf("the loopback site did not start: %s\n", started.message());
         return 1;
     }
-    const std::string siteTitle = Utf8FromWide(kSiteTitle);
+    const std::wstring bareWindow = WindowsPathFromUnix(LUMORA_BARE_WINDOW_PATH);
 
-    Milestone windowShownDriver{"window shown (driver: CreateProcess to visible)", {}};
-    Milestone windowShown{"window shown (environment.create)", {}};
-    Milestone userAgentComposed{"user agent composed (view.getSettings)", {}};
-    Milestone firstNavigation{"first navigation", {}};
-    Milestone siteTitleEvent{"site title raised (view.titleChanged)", {}};
-    Milestone siteCaptionDriver{"site title in caption (driver: CreateProcess to caption)", {}};
-    Milestone controllerToNavigation{"controller arrival to first navigation", {}};
+    Milestone bareVisible{"bare window: visible (driver)", {}};
+    Milestone barePainted{"bare window: shown and painted (after UpdateWindow)", {}};
+    ShellFigures instant = NewShellFigures("instant runtime");
+    ShellFigures slow = NewShellFigures("controller after 150 ms");
 
-    std::printf("%d runs of %s\n", runs, Utf8FromWide(ShellPath()).c_str());
-    for (int run = 1; run <= runs; ++run) {
-        const std::wstring journalPath = NewTemporaryFile(L"lsb");
-        const std::wstring userData = NewTemporaryFolder(L"lsu");
-        const double launched = MicrosecondsNow();
-        ChildProcess shell = StartProcess(ShellPath(),
-            {{L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", SiteBrowserArguments(StartUrlHost(), site.Port())},
-                {L"WEBVIEW2_USER_DATA_FOLDER", userData}, {L"WEBVIEW_STANDIN_JOURNAL", journalPath},
-                {L"WEBVIEW_STANDIN_FAULTS", L""}});
-        const HWND window = shell ? WaitForShellWindow(shell, kTimeout) : nullptr;
-        if (!window) {
-            std::printf("run %d: no window\n", run);
-            DeleteFileW(journalPath.c_str());
-            RemoveFolderTree(userData);
+    std::printf("%d rounds of %s, %s (instant runtime), %s (controller after %u ms)\n", rounds,
+        Utf8FromWide(bareWindow).c_str(), Utf8FromWide(ShellPath()).c_str(), Utf8FromWide(ShellPath()).c_str(),
+        kSlowControllerMs);
+    for (int round = 1; round <= rounds; ++round) {
+        const std::optional<Journal> bare = StartAndClose(bareWindow, site, 0, false, bareVisible, nullptr);
+        if (!bare || !RunShell(site, 0, instant) || !RunShell(site, kSlowControllerMs, slow)) {
+            std::printf("round %d: a program showed no window\n", round);
             return 1;
         }
-        const auto deadline = std::chrono::steady_clock::now() + kTimeout;
-        while (!IsWindowVisible(window) && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        windowShownDriver.milliseconds.push_back((MicrosecondsNow() - launched) / 1000.0);
-        while (WindowCaption(window) != kSiteTitle && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        if (WindowCaption(window) == kSiteTitle) {
-            siteCaptionDriver.milliseconds.push_back((MicrosecondsNow() - launched) / 1000.0);
-        }
-        PostMessageW(window, WM_CLOSE, 0, 0);
-        const std::optional<DWORD> exitCode = shell.WaitForExit(kTimeout);
-
-        const Journal journal = ReadJournal(journalPath);
-        DeleteFileW(journalPath.c_str());
-        RemoveFolderTree(userData);
-        Keep(windowShown,
-            SinceProcessStart(journal, [](const JournalEvent& e) { return Named(e, "environment.create"); }));
-        Keep(userAgentComposed,
-            SinceProcessStart(journal, [](const JournalEvent& e) { return Named(e, "view.getSettings"); }));
-        Keep(firstNavigation, SinceProcessStart(journal, IsNavigation));
-        Keep(controllerToNavigation, ControllerToNavigation(journal));
-        Keep(siteTitleEvent, SinceProcessStart(journal, [&](const JournalEvent& e) {
-            return Named(e, "view.titleChanged") && e.Text("title") == siteTitle;
-        }));
-        std::printf("run %d: exit code %s\n", run, exitCode ? std::to_string(*exitCode).c_str() : "(none)");
+        Keep(barePainted, SinceProcessStart(*bare, [](const JournalEvent& e) { return Named(e, "window.painted"); }));
+        std::printf("round %d done\n", round);
+        std::fflush(stdout);
     }
 
-    std::printf("\nfrom process start (ms)                                    median      min      max  runs\n");
-    for (const Milestone* milestone :
-        {&windowShownDriver, &windowShown, &userAgentComposed, &firstNavigation, &siteTitleEvent, &siteCaptionDriver}) {
+    std::printf(
+        "\nfrom process start (ms)                                            median      min      max  runs\n");
+    for (const Milestone* milestone : {&barePainted, &instant.painted, &slow.painted, &bareVisible, &instant.visible,
+             &slow.visible, &instant.userAgentComposed, &instant.firstNavigation, &slow.firstNavigation,
+             &instant.siteTitleEvent, &slow.siteTitleEvent, &instant.siteCaption, &slow.siteCaption}) {
         PrintRow(*milestone);
     }
+    std::printf("\nthe shell's distance to the bare window (difference of medians, ms)\n");
+    PrintDifference("visible (driver), instant runtime", instant.visible, bareVisible);
+    PrintDifference("visible (driver), controller after 150 ms", slow.visible, bareVisible);
+    PrintDifference("environment requested against painted, instant runtime", instant.painted, barePainted);
+    PrintDifference("environment requested against painted, controller after 150 ms", slow.painted, barePainted);
     std::printf("\nwithin bring-up (ms)\n");
-    PrintRow(controllerToNavigation);
+    PrintRow(instant.controllerToNavigation);
+    PrintRow(slow.controllerToNavigation);
 
     std::printf("\nBuildUserAgent, cold and warm, and per probe (probe_timing.exe):\n");
     std::fflush(stdout);

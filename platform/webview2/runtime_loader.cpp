@@ -1,7 +1,8 @@
 // The loader of the browser runtime: finds a fixed-version runtime folder or the
-// installed runtime, loads its client library by full path and hands the environment
+// installed runtimes, loads a client library by full path and hands the environment
 // request to it.
 #include <WebView2.h>
+#include <webview2_runtimes.h>
 
 #include <array>
 #include <cwchar>
@@ -9,8 +10,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "identity/ascii.h"
+#include "text/ascii.h"
+#include "wil/resource.h"
 
 namespace {
 
@@ -23,24 +26,24 @@ constexpr char kEntryPoint[] = "CreateWebViewEnvironmentWithOptionsInternal";
 constexpr wchar_t kClientStateKey[] = L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\";
 constexpr wchar_t kRuntimeFolderValue[] = L"EBWebView";
 
-// Release channels in the default order of preference: stable, beta, dev, canary.
-constexpr std::array<const wchar_t*, 4> kChannels = {
-    L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}",
-    L"{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}",
-    L"{0D50BFEC-CD6A-4F9A-964C-C7416E3ACB10}",
-    L"{65C35B14-6C1D-4122-AC46-7148CC9D6497}",
+struct Channel {
+    const wchar_t* key;
+    const wchar_t* name;
 };
+
+// Release channels in the default order of preference: stable, beta, dev, canary.
+constexpr std::array<Channel, 4> kChannels = {{
+    {L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}", L"stable"},
+    {L"{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}", L"beta"},
+    {L"{0D50BFEC-CD6A-4F9A-964C-C7416E3ACB10}", L"dev"},
+    {L"{65C35B14-6C1D-4122-AC46-7148CC9D6497}", L"canary"},
+}};
 
 enum RuntimeType : int { kInstalledRuntime = 0, kFixedVersionRuntime = 1 };
 
 using CreateEnvironmentInternal
     = HRESULT(STDMETHODCALLTYPE*)(bool checkRunningInstance, int runtimeType, PCWSTR userDataFolder,
         IUnknown* environmentOptions, ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
-
-struct Runtime {
-    std::wstring clientLibrary;
-    int type;
-};
 
 // A drive-letter path or a UNC path; anything else would be resolved against the
 // current folder or the library search path.
@@ -82,8 +85,9 @@ std::wstring WithoutTrailingSeparators(std::wstring path)
     return path;
 }
 
-// The runtime in a folder, if its client library is there; only absolute folders count.
-std::optional<Runtime> RuntimeIn(const std::wstring& folder, int type)
+// The client library of the runtime in a folder, if it is there; only absolute folders
+// count.
+std::optional<std::wstring> ClientLibraryIn(const std::wstring& folder)
 {
     if (!IsAbsolutePath(folder)) {
         return std::nullopt;
@@ -92,7 +96,7 @@ std::optional<Runtime> RuntimeIn(const std::wstring& folder, int type)
     if (!IsFile(library)) {
         return std::nullopt;
     }
-    return Runtime{std::move(library), type};
+    return library;
 }
 
 std::wstring ProgramFolder()
@@ -142,9 +146,9 @@ std::optional<unsigned long> BuildNumber(std::wstring_view version)
     return numbers[2];
 }
 
-std::optional<std::wstring> RegisteredFolder(HKEY root, const wchar_t* channel)
+std::optional<std::wstring> RegisteredFolder(HKEY root, const wchar_t* channelKey)
 {
-    const std::wstring subkey = std::wstring(kClientStateKey) + channel;
+    const std::wstring subkey = std::wstring(kClientStateKey) + channelKey;
     constexpr DWORD kFlags = RRF_RT_REG_SZ | RRF_SUBKEY_WOW6432KEY;
     DWORD bytes = 0;
     if (RegGetValueW(root, subkey.c_str(), kRuntimeFolderValue, kFlags, nullptr, nullptr, &bytes) != ERROR_SUCCESS
@@ -160,80 +164,119 @@ std::optional<std::wstring> RegisteredFolder(HKEY root, const wchar_t* channel)
     return folder;
 }
 
-std::optional<Runtime> InstalledRuntime()
-{
-    const std::optional<std::wstring> preference = EnvironmentValue(L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE");
-    const bool reversed = preference && *preference == L"1";
-    for (std::size_t i = 0; i < kChannels.size(); ++i) {
-        const wchar_t* channel = kChannels[reversed ? kChannels.size() - 1 - i : i];
-        // The per-user install comes before the per-machine one.
-        for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-            const std::optional<std::wstring> folder = RegisteredFolder(root, channel);
-            if (!folder) {
-                continue;
-            }
-            const std::wstring trimmed = WithoutTrailingSeparators(*folder);
-            const std::size_t separator = trimmed.find_last_of(L"\\/");
-            const std::wstring_view version
-                = std::wstring_view(trimmed).substr(separator == std::wstring::npos ? 0 : separator + 1);
-            const std::optional<unsigned long> build = BuildNumber(version);
-            if (!build || *build < kMinimumBuild) {
-                continue;
-            }
-            if (std::optional<Runtime> runtime = RuntimeIn(trimmed, kInstalledRuntime)) {
-                return runtime;
-            }
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<Runtime> FindRuntime(PCWSTR browserExecutableFolder)
+// The fixed-version runtime's client library, when the caller or the variable names a
+// folder; nullopt when neither does. An empty library means the named folder has none.
+std::optional<std::wstring> FixedVersionLibrary(PCWSTR browserExecutableFolder)
 {
     if (browserExecutableFolder != nullptr && *browserExecutableFolder != L'\0') {
         std::wstring folder = browserExecutableFolder;
         if (!IsAbsolutePath(folder)) {
             const std::wstring programFolder = ProgramFolder();
             if (programFolder.empty()) {
-                return std::nullopt;
+                return std::wstring();
             }
             folder = programFolder + L'\\' + folder;
         }
-        return RuntimeIn(folder, kFixedVersionRuntime);
+        return ClientLibraryIn(folder).value_or(std::wstring());
     }
     if (const std::optional<std::wstring> folder = EnvironmentValue(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER");
         folder && !folder->empty()) {
-        return RuntimeIn(*folder, kFixedVersionRuntime);
+        return ClientLibraryIn(*folder).value_or(std::wstring());
     }
-    return InstalledRuntime();
+    return std::nullopt;
+}
+
+// A client library loaded with its entry point, or the status of the step that failed.
+struct LoadedRuntime {
+    wil::unique_hmodule library;
+    CreateEnvironmentInternal entry = nullptr;
+    HRESULT status = S_OK;
+};
+
+LoadedRuntime LoadRuntime(const std::wstring& clientLibrary)
+{
+    // By full path only, with the library's own folder searched for what it needs.
+    LoadedRuntime runtime;
+    runtime.library.reset(LoadLibraryExW(clientLibrary.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    if (!runtime.library) {
+        runtime.status = HRESULT_FROM_WIN32(GetLastError());
+        return runtime;
+    }
+    runtime.entry = reinterpret_cast<CreateEnvironmentInternal>(
+        reinterpret_cast<void*>(GetProcAddress(runtime.library.get(), kEntryPoint)));
+    if (runtime.entry == nullptr) {
+        runtime.status = HRESULT_FROM_WIN32(GetLastError());
+        runtime.library.reset();
+    }
+    return runtime;
 }
 
 HRESULT CreateEnvironment(PCWSTR browserExecutableFolder, PCWSTR userDataFolder,
     ICoreWebView2EnvironmentOptions* environmentOptions,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler)
 {
-    const std::optional<Runtime> runtime = FindRuntime(browserExecutableFolder);
-    if (!runtime) {
-        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    LoadedRuntime runtime;
+    int type = kInstalledRuntime;
+    // A folder that is named and fails is a failure: no installed runtime stands in.
+    if (const std::optional<std::wstring> fixed = FixedVersionLibrary(browserExecutableFolder)) {
+        if (fixed->empty()) {
+            return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+        }
+        runtime = LoadRuntime(*fixed);
+        if (FAILED(runtime.status)) {
+            return runtime.status;
+        }
+        type = kFixedVersionRuntime;
+    } else {
+        // A registration whose library does not load, or lacks the entry point, is
+        // passed over like one without a library.
+        for (const InstalledRuntime& installed : FindInstalledRuntimes()) {
+            runtime = LoadRuntime(installed.clientLibrary);
+            if (SUCCEEDED(runtime.status)) {
+                break;
+            }
+        }
+        if (!runtime.library) {
+            return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+        }
     }
-    // By full path only, with the library's own folder searched for what it needs. It
-    // stays loaded for the life of the process: the runtime's objects live in it.
-    const HMODULE library = LoadLibraryExW(runtime->clientLibrary.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (library == nullptr) {
-        return HRESULT_FROM_WIN32(GetLastError());
-    }
-    const auto entry
-        = reinterpret_cast<CreateEnvironmentInternal>(reinterpret_cast<void*>(GetProcAddress(library, kEntryPoint)));
-    if (entry == nullptr) {
-        const DWORD error = GetLastError();
-        FreeLibrary(library);
-        return HRESULT_FROM_WIN32(error);
-    }
+    // The library stays loaded for the life of the process: the runtime's objects live in it.
+    const CreateEnvironmentInternal entry = runtime.entry;
+    static_cast<void>(runtime.library.release());
     const std::optional<std::wstring> dataFolder = EnvironmentValue(L"WEBVIEW2_USER_DATA_FOLDER");
-    return entry(true, runtime->type, dataFolder ? dataFolder->c_str() : userDataFolder, environmentOptions, handler);
+    return entry(true, type, dataFolder ? dataFolder->c_str() : userDataFolder, environmentOptions, handler);
 }
 
 } // namespace
+
+std::vector<InstalledRuntime> FindInstalledRuntimes()
+{
+    std::vector<InstalledRuntime> runtimes;
+    const std::optional<std::wstring> preference = EnvironmentValue(L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE");
+    const bool reversed = preference && *preference == L"1";
+    for (std::size_t i = 0; i < kChannels.size(); ++i) {
+        const Channel& channel = kChannels[reversed ? kChannels.size() - 1 - i : i];
+        // The per-user install comes before the per-machine one.
+        for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+            const std::optional<std::wstring> registered = RegisteredFolder(root, channel.key);
+            if (!registered) {
+                continue;
+            }
+            std::wstring folder = WithoutTrailingSeparators(*registered);
+            const std::size_t separator = folder.find_last_of(L"\\/");
+            std::wstring version = folder.substr(separator == std::wstring::npos ? 0 : separator + 1);
+            const std::optional<unsigned long> build = BuildNumber(version);
+            if (!build || *build < kMinimumBuild) {
+                continue;
+            }
+            if (std::optional<std::wstring> library = ClientLibraryIn(folder)) {
+                runtimes.push_back({std::move(version), channel.name, root == HKEY_CURRENT_USER, std::move(folder),
+                    std::move(*library)});
+            }
+        }
+    }
+    return runtimes;
+}
 
 STDAPI CreateCoreWebView2EnvironmentWithOptions(PCWSTR browserExecutableFolder, PCWSTR userDataFolder,
     ICoreWebView2EnvironmentOptions* environmentOptions,

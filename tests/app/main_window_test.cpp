@@ -99,18 +99,24 @@ TEST_P(StoredPlacementTest, OpensANormalWindowWithExactlyThatRectangle)
 INSTANTIATE_TEST_SUITE_P(Rectangles, StoredPlacementTest,
     ::testing::Values(WindowPlacement{-8, 30, 500, 400}, WindowPlacement{3000, 2000, 640, 480}));
 
-// The bounding rectangle of all monitors, as the system reports it.
-RECT VirtualScreen()
+// The work area of the one monitor the table is laid out for.
+std::optional<RECT> OnlyWorkArea()
 {
-    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
-    const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
-    return RECT{left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN), top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    if (GetSystemMetrics(SM_CMONITORS) != 1) {
+        return std::nullopt;
+    }
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info)) {
+        return std::nullopt;
+    }
+    return info.rcWork;
 }
 
 struct PlacementCase {
     const char* name;
-    // The stored placement, placed relative to the virtual screen.
-    WindowPlacement (*stored)(const RECT& screen);
+    // The stored placement, placed relative to the work area.
+    WindowPlacement (*stored)(const RECT& area);
     bool kept;
 };
 
@@ -119,102 +125,144 @@ void PrintTo(const PlacementCase& row, std::ostream* out)
     *out << row.name;
 }
 
+// A 640 x 480 window of which exactly `width` x `height` lie inside the work area, over
+// one of its edges, 100 pixels in from the edges beside it.
+enum class Edge { kLeft, kTop, kRight, kBottom };
+template <Edge edge, int width, int height>
+WindowPlacement OverTheEdge(const RECT& a)
+{
+    switch (edge) {
+    case Edge::kLeft:
+        return WindowPlacement{a.left - 640 + width, a.top + 100, 640, height};
+    case Edge::kTop:
+        return WindowPlacement{a.left + 100, a.top - 480 + height, width, 480};
+    case Edge::kRight:
+        return WindowPlacement{a.right - width, a.top + 100, 640, height};
+    case Edge::kBottom:
+        break;
+    }
+    return WindowPlacement{a.left + 100, a.bottom - height, width, 480};
+}
+
 const PlacementCase kPlacements[] = {
     {"InsideTheScreen",
-        [](const RECT& s) {
-            return WindowPlacement{s.left + 10, s.top + 10, 400, 300};
+        [](const RECT& a) {
+            return WindowPlacement{a.left + 10, a.top + 10, 400, 300};
         },
         true},
     {"OverTheRightAndBottomEdges",
-        [](const RECT& s) {
-            return WindowPlacement{s.right - 100, s.bottom - 50, 640, 480};
+        [](const RECT& a) {
+            return WindowPlacement{a.right - 100, a.bottom - 50, 640, 480};
         },
         true},
     {"OverTheLeftAndTopEdges",
-        [](const RECT& s) {
-            return WindowPlacement{s.left - 600, s.top - 400, 640, 480};
+        [](const RECT& a) {
+            return WindowPlacement{a.left - 600, a.top - 400, 640, 480};
         },
         true},
-    {"OnePixelOnTheScreen",
-        [](const RECT& s) {
-            return WindowPlacement{s.right - 1, s.bottom - 1, 640, 480};
+    {"TheScreensOwnMaximisedRectangle",
+        [](const RECT& a) {
+            return WindowPlacement{a.left - 4, a.top - 4, a.right - a.left + 8, a.bottom - a.top + 8};
         },
         true},
+    {"MaximisedOnAScreenToTheRightThatIsGone",
+        [](const RECT& a) {
+            return WindowPlacement{a.right - 4, a.top - 4, a.right - a.left + 8, a.bottom - a.top + 8};
+        },
+        false},
+    {"OnePixelInTheBottomRightCorner",
+        [](const RECT& a) {
+            return WindowPlacement{a.right - 1, a.bottom - 1, 800, 600};
+        },
+        false},
+    {"ThirtyOneSquareOverTheLeftEdge", OverTheEdge<Edge::kLeft, 31, 31>, false},
+    {"ThirtyTwoSquareOverTheLeftEdge", OverTheEdge<Edge::kLeft, 32, 32>, true},
+    {"ThirtyOneSquareOverTheTopEdge", OverTheEdge<Edge::kTop, 31, 31>, false},
+    {"ThirtyTwoSquareOverTheTopEdge", OverTheEdge<Edge::kTop, 32, 32>, true},
+    {"ThirtyOneSquareOverTheRightEdge", OverTheEdge<Edge::kRight, 31, 31>, false},
+    {"ThirtyTwoSquareOverTheRightEdge", OverTheEdge<Edge::kRight, 32, 32>, true},
+    {"ThirtyOneSquareOverTheBottomEdge", OverTheEdge<Edge::kBottom, 31, 31>, false},
+    {"ThirtyTwoSquareOverTheBottomEdge", OverTheEdge<Edge::kBottom, 32, 32>, true},
+    {"ThirtyTwoWideButThirtyOneHighOverTheRightEdge", OverTheEdge<Edge::kRight, 32, 31>, false},
+    {"ThirtyOneWideButThirtyTwoHighOverTheBottomEdge", OverTheEdge<Edge::kBottom, 31, 32>, false},
     {"LargerThanTheScreen",
-        [](const RECT& s) {
-            return WindowPlacement{s.left - 5000, s.top - 5000, 20000, 20000};
+        [](const RECT& a) {
+            return WindowPlacement{a.left - 5000, a.top - 5000, 20000, 20000};
         },
         true},
     {"WidthReachingPastTheLargestCoordinate",
-        [](const RECT& s) {
-            return WindowPlacement{s.left + 10, s.top + 10, INT_MAX, 300};
+        [](const RECT& a) {
+            return WindowPlacement{a.left + 10, a.top + 10, INT_MAX, 300};
         },
         true},
     {"JustRightOfTheScreen",
-        [](const RECT& s) {
-            return WindowPlacement{s.right, s.top, 640, 480};
+        [](const RECT& a) {
+            return WindowPlacement{a.right, a.top, 640, 480};
         },
         false},
     {"EndingAtTheLeftEdge",
-        [](const RECT& s) {
-            return WindowPlacement{s.left - 640, s.top, 640, 480};
+        [](const RECT& a) {
+            return WindowPlacement{a.left - 640, a.top, 640, 480};
         },
         false},
     {"JustBelowTheScreen",
-        [](const RECT& s) {
-            return WindowPlacement{s.left, s.bottom, 640, 480};
+        [](const RECT& a) {
+            return WindowPlacement{a.left, a.bottom, 640, 480};
         },
         false},
     {"FarOffEveryScreen",
-        [](const RECT& s) {
-            return WindowPlacement{s.right + 3000, s.bottom + 2000, 640, 480};
+        [](const RECT& a) {
+            return WindowPlacement{a.right + 3000, a.bottom + 2000, 640, 480};
         },
         false},
     {"LeftEdgeAtTheLargestCoordinate",
-        [](const RECT& s) {
-            return WindowPlacement{INT_MAX, s.top, 640, 480};
+        [](const RECT& a) {
+            return WindowPlacement{INT_MAX, a.top, 640, 480};
         },
         false},
     {"TopEdgeAtTheSmallestCoordinate",
-        [](const RECT& s) {
-            return WindowPlacement{s.left, INT_MIN, 640, 480};
+        [](const RECT& a) {
+            return WindowPlacement{a.left, INT_MIN, 640, 480};
         },
         false},
     {"ZeroWidth",
-        [](const RECT& s) {
-            return WindowPlacement{s.left + 10, s.top + 10, 0, 300};
+        [](const RECT& a) {
+            return WindowPlacement{a.left + 10, a.top + 10, 0, 300};
         },
         false},
     {"ZeroHeight",
-        [](const RECT& s) {
-            return WindowPlacement{s.left + 10, s.top + 10, 400, 0};
+        [](const RECT& a) {
+            return WindowPlacement{a.left + 10, a.top + 10, 400, 0};
         },
         false},
     {"NegativeWidth",
-        [](const RECT& s) {
-            return WindowPlacement{s.left + 500, s.top + 10, -400, 300};
+        [](const RECT& a) {
+            return WindowPlacement{a.left + 500, a.top + 10, -400, 300};
         },
         false},
     {"NegativeHeight",
-        [](const RECT& s) {
-            return WindowPlacement{s.left + 10, s.top + 400, 400, -300};
+        [](const RECT& a) {
+            return WindowPlacement{a.left + 10, a.top + 400, 400, -300};
         },
         false},
     {"SmallestWidth",
-        [](const RECT& s) {
-            return WindowPlacement{s.left + 10, s.top + 10, INT_MIN, 300};
+        [](const RECT& a) {
+            return WindowPlacement{a.left + 10, a.top + 10, INT_MIN, 300};
         },
         false},
 };
 
 class PlacementOnAMonitorCase : public ::testing::TestWithParam<PlacementCase> {};
 
-TEST_P(PlacementOnAMonitorCase, KeepsExactlyWhatAMonitorShowsAndDropsTheRest)
+TEST_P(PlacementOnAMonitorCase, KeepsExactlyWhatAWorkAreaShowsAtLeast32By32OfAndDropsTheRest)
 {
     const PlacementCase& row = GetParam();
-    const RECT screen = VirtualScreen();
-    ASSERT_GT(screen.right, screen.left) << "no screen: the tests need a display (Xvfb under Wine)";
-    const WindowPlacement stored = row.stored(screen);
+    ASSERT_GT(GetSystemMetrics(SM_CMONITORS), 0) << "no screen: the tests need a display (Xvfb under Wine)";
+    const std::optional<RECT> area = OnlyWorkArea();
+    if (!area) {
+        GTEST_SKIP() << "the table is laid out for exactly one monitor";
+    }
+    const WindowPlacement stored = row.stored(*area);
 
     const std::optional<WindowPlacement> used = PlacementOnAMonitor(stored);
 
@@ -323,6 +371,55 @@ INSTANTIATE_TEST_SUITE_P(Handlers, Destroy,
                           {L"view.remove_WebResourceRequested(11)", L"view.remove_DocumentTitleChanged(22)"}},
         DestroyCase{"OnlyTitle", true, 0, 22, {L"view.remove_DocumentTitleChanged(22)"}},
         DestroyCase{"NothingRegistered", true, 0, 0, {}}, DestroyCase{"BrowserNeverCameUp", false, 0, 0, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SessionEndCase {
+    const char* name;
+    UINT message;
+    WPARAM wParam;
+    LRESULT result;
+    bool saves;
+};
+
+void PrintTo(const SessionEndCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class SessionEnd : public MainWindowTest, public ::testing::WithParamInterface<SessionEndCase> {};
+
+// The session's end saves the placement as WM_DESTROY would, and nothing else: the
+// process is ended next, and a session that goes on keeps the window as it was.
+TEST_P(SessionEnd, SavesThePlacementOnlyWhenTheSessionEnds)
+{
+    const SessionEndCase& row = GetParam();
+    wil::unique_hwnd window = OpenMainWindow(WindowPlacement{60, 70, 480, 360});
+    ASSERT_NE(window.get(), nullptr) << "creating a window needs a display (Xvfb under Wine)";
+    FakeWebView view;
+    g_webview = wil::com_ptr<ICoreWebView2>(&view);
+    g_titleChangedToken.value = 22;
+
+    EXPECT_EQ(MainWndProc(window.get(), row.message, row.wParam, ENDSESSION_LOGOFF), row.result);
+
+    EXPECT_TRUE(FakeCalls().empty());
+    EXPECT_EQ(g_titleChangedToken.value, 22);
+    EXPECT_EQ(TakeQuitMessage(), std::nullopt);
+    EXPECT_TRUE(IsWindow(window.get()));
+    if (row.saves) {
+        EXPECT_EQ(LoadWindowPlacement(), (std::optional<WindowPlacement>{WindowPlacement{60, 70, 480, 360}}));
+    } else {
+        EXPECT_EQ(LoadWindowPlacement(), std::nullopt);
+    }
+    g_titleChangedToken = {};
+    g_webview.reset();
+    window.reset();
+    EXPECT_EQ(view.references, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, SessionEnd,
+    ::testing::Values(SessionEndCase{"EndingSaves", WM_ENDSESSION, TRUE, 0, true},
+        SessionEndCase{"NotEndingAfterAllDoesNothing", WM_ENDSESSION, FALSE, 0, false},
+        SessionEndCase{"QueryIsTheDefaultProceduresYes", WM_QUERYENDSESSION, 0, TRUE, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, CloseGoesToTheDefaultProcedureWhichDestroys)

@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Registry, PresetPlacementTest, ::testing::ValuesIn(kPre
 
 struct StoredRectangle {
     const char* name;
-    // x, y, width and height as stored, placed relative to the virtual screen.
+    // x, y, width and height as stored, placed relative to the work area.
     WindowPlacementValues (*values)(const RECT& screen);
     bool usedAsRead; // otherwise the maximised default
 };
@@ -170,6 +170,21 @@ const StoredRectangle kStoredRectangles[] = {
             return WindowPlacementValues{s.left + 100, s.top + 460, 500, -400};
         },
         false},
+    {"MaximisedOnAScreenToTheRightThatIsGone",
+        [](const RECT& s) {
+            return WindowPlacementValues{s.right - 4, s.top - 4, s.right - s.left + 8, s.bottom - s.top + 8};
+        },
+        false},
+    {"ThirtyOneSquareInTheBottomRightCorner",
+        [](const RECT& s) {
+            return WindowPlacementValues{s.right - 31, s.bottom - 31, 800, 600};
+        },
+        false},
+    {"ThirtyTwoSquareInTheBottomRightCorner",
+        [](const RECT& s) {
+            return WindowPlacementValues{s.right - 32, s.bottom - 32, 800, 600};
+        },
+        true},
     {"OverTheRightAndBottomEdges",
         [](const RECT& s) {
             return WindowPlacementValues{s.right - 200, s.bottom - 150, 640, 480};
@@ -184,13 +199,16 @@ const StoredRectangle kStoredRectangles[] = {
 
 class StoredRectangleTest : public ShellTest, public ::testing::WithParamInterface<StoredRectangle> {};
 
-TEST_P(StoredRectangleTest, OneNoScreenShowsGivesTheMaximisedDefaultAndStaysStoredUntilClosing)
+TEST_P(StoredRectangleTest, UsedAsReadWhere32By32OfItAreOnAScreenElseTheMaximisedDefaultAndKeptUntilClosing)
 {
     const StoredRectangle& row = GetParam();
-    const RECT screen{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
-        GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
-        GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-    const WindowPlacementValues stored = row.values(screen);
+    if (GetSystemMetrics(SM_CMONITORS) != 1) {
+        GTEST_SKIP() << "the table is laid out for exactly one monitor";
+    }
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor));
+    const WindowPlacementValues stored = row.values(monitor.rcWork);
     ASSERT_TRUE(StorePlacementValues(stored));
 
     ASSERT_TRUE(Start());

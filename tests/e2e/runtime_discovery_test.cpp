@@ -1,6 +1,8 @@
 // How the shell finds its browser runtime, seen from outside: with none installed it
 // stays at its first caption and still closes cleanly; a per-user install is found
-// before the per-machine one that the test run provides.
+// before the per-machine one that the test run provides; the stand-in's build folder,
+// given as a fixed-version runtime, is loaded instead of the installed one (as the
+// tests on Windows load it).
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -9,6 +11,7 @@
 #include "placement_registry.h"
 #include "runtime_registration.h"
 #include "shell_fixture.h"
+#include "test_host.h"
 
 namespace {
 
@@ -17,19 +20,22 @@ class StandinRuntimeDiscoveryTest : public StandinShellTest {
 protected:
     void SetUp() override
     {
+        if (!RunningUnderWine()) {
+            GTEST_SKIP() << kChangesRuntimeRegistration;
+        }
         StandinShellTest::SetUp();
         if (IsSkipped()) {
             return;
         }
         m_machine = ReadRuntimeRegistration(HKEY_LOCAL_MACHINE, kStableChannel);
         m_user = ReadRuntimeRegistration(HKEY_CURRENT_USER, kStableChannel);
+        m_saved = true;
         ASSERT_TRUE(m_machine) << "the test run installs the stand-in runtime per machine";
     }
     void TearDown() override
     {
         ShellTest::TearDown();
-        // Only what SetUp read is put back: a skipped test read nothing.
-        if (m_machine) {
+        if (m_saved) {
             WriteRuntimeRegistration(HKEY_LOCAL_MACHINE, kStableChannel, m_machine);
             WriteRuntimeRegistration(HKEY_CURRENT_USER, kStableChannel, m_user);
         }
@@ -37,6 +43,7 @@ protected:
 
     std::optional<std::wstring> m_machine;
     std::optional<std::wstring> m_user;
+    bool m_saved = false;
 };
 
 TEST_F(StandinRuntimeDiscoveryTest, WithoutARuntimeTheWindowStaysAtItsFirstCaptionAndClosesCleanly)
@@ -81,6 +88,26 @@ TEST_F(StandinRuntimeDiscoveryTest, APerUserInstallIsFoundBeforeThePerMachineOne
     EXPECT_EQ(WideFromUtf8(journal.events[*created].Text("module")), library);
     EXPECT_EQ(journal.events[*created].Integer("runtimeType"), 0);
     DeleteFileW(library.c_str());
+}
+
+TEST_F(StandinShellTest, TheStandInsBuildFolderAsAFixedVersionRuntimeIsLoadedBeforeTheInstalledOne)
+{
+    const std::wstring folder = StandInRuntimeFolder();
+    ASSERT_FALSE(folder.empty()) << "the stand-in's library is not in a runtime folder's layout";
+    constexpr wchar_t kFixedFolderVariable[] = L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER";
+    ASSERT_EQ(GetEnvironmentVariableW(kFixedFolderVariable, nullptr, 0), 0u) << "the test run set a fixed folder";
+    // The shell inherits this process's environment.
+    ASSERT_TRUE(SetEnvironmentVariableW(kFixedFolderVariable, folder.c_str()));
+    const ::testing::AssertionResult started = Start();
+    SetEnvironmentVariableW(kFixedFolderVariable, nullptr);
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(WaitForCaption(kSiteTitle));
+    ASSERT_TRUE(CloseAndExpectExitCodeZero());
+    const Journal journal = CurrentJournal();
+    const std::optional<size_t> created = journal.Find("environment.create");
+    ASSERT_TRUE(created);
+    EXPECT_EQ(WideFromUtf8(journal.events[*created].Text("module")), folder + kRuntimeClientLibrary);
+    EXPECT_EQ(journal.events[*created].Integer("runtimeType"), 1);
 }
 
 } // namespace

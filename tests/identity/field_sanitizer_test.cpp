@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "identity/ascii.h"
+#include "text/ascii.h"
 #include "identity/field_sanitizer.h"
 #include "output_invariants.h"
 #include "utf8_text.h"

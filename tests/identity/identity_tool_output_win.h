@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "identity/utf8.h"
+#include "text/utf8.h"
 #include "program_output.h"
 
 namespace testing_tool {

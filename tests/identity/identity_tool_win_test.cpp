@@ -1,5 +1,5 @@
 // The diagnostic tool, run as its users run it: a child process whose output is read
-// from a pipe.
+// from a pipe; with the run's browser runtime, without one, and with a per-user one.
 
 #include <windows.h>
 
@@ -9,8 +9,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
-#include "identity/ascii.h"
+#include "text/ascii.h"
 #include "identity/field_sanitizer.h"
 #include "identity/machine_model_probe.h"
 #include "identity/memory_probe.h"
@@ -18,8 +20,11 @@
 #include "identity/processor_name_normalizer.h"
 #include "identity/processor_probe.h"
 #include "identity/user_agent.h"
+#include "identity/wmi_query.h"
 #include "identity_tool_output_win.h"
+#include "runtime_registration.h"
 #include "user_agent_layout.h"
+#include "wil/resource.h"
 
 namespace {
 
@@ -40,7 +45,7 @@ TEST(IdentityToolTest, FirstLineIsTheUserAgentAndTheLinesBelowAgreeWithIt)
     ASSERT_TRUE(output.started) << "cannot start " << LUMORA_IDENTITY_TOOL;
     EXPECT_EQ(output.exitCode, 0u);
     EXPECT_TRUE(output.linesEndInCrLf);
-    ASSERT_EQ(output.lines.size(), 6u);
+    ASSERT_EQ(output.lines.size(), 16u);
 
     // Prefix, four fields, ";Lumora)", the 9-character token, "*2026.5.11" and nothing more.
     const std::wstring& userAgent = output.lines[0];
@@ -79,6 +84,107 @@ TEST(IdentityToolTest, FirstLineIsTheUserAgentAndTheLinesBelowAgreeWithIt)
     EXPECT_EQ(processorName, GetProcessorName());
     EXPECT_EQ(memoryLabel, GetMemoryLabel());
     EXPECT_EQ(machineModel, GetMachineModel());
+
+    // Then each raw value, named by class and property, as this process reads it.
+    const std::pair<const wchar_t*, const wchar_t*> raw[]
+        = {{L"Win32_Processor", L"Name"}, {L"Win32_Processor", L"Caption"}, {L"Win32_Processor", L"Manufacturer"},
+            {L"Win32_ComputerSystem", L"Manufacturer"}, {L"Win32_ComputerSystem", L"Model"},
+            {L"Win32_BaseBoard", L"Manufacturer"}, {L"Win32_BaseBoard", L"Product"}, {L"Win32_BIOS", L"Manufacturer"},
+            {L"Win32_BIOS", L"SMBIOSBIOSVersion"}};
+    for (std::size_t i = 0; i < std::size(raw); ++i) {
+        const std::wstring label = std::wstring(raw[i].first) + L"." + raw[i].second + L": ";
+        const std::wstring& line = output.lines[6 + i];
+        ASSERT_TRUE(line.starts_with(label)) << "line " << 7 + i;
+        EXPECT_EQ(line.substr(label.size()), QueryWmiProperty(raw[i].first, raw[i].second)) << "line " << 7 + i;
+    }
+    EXPECT_TRUE(output.lines[15].starts_with(L"WebView2 Runtime: "));
+}
+
+constexpr const wchar_t* kChannels[] = {kStableChannel, kBetaChannel, kDevChannel, kCanaryChannel};
+
+// The registrations of both hives for one test; the run's are put back afterwards.
+class IdentityToolRuntimeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_runs = ReadRuntimeRegistration(HKEY_LOCAL_MACHINE, kStableChannel);
+        ASSERT_TRUE(m_runs) << "the test run installs the stand-in runtime per machine";
+        for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+            for (const wchar_t* channel : kChannels) {
+                m_saved.push_back({hive, channel, ReadRuntimeRegistration(hive, channel)});
+            }
+        }
+    }
+    void TearDown() override
+    {
+        for (const Saved& saved : m_saved) {
+            WriteRuntimeRegistration(saved.hive, saved.channel, saved.folder);
+        }
+        if (!m_userFolder.empty()) {
+            DeleteFileW((m_userFolder + kRuntimeClientLibrary).c_str());
+        }
+    }
+
+    // A per-user runtime folder whose client library is an empty file: present, though
+    // it would not load.
+    std::wstring MakeUserRuntime(const wchar_t* version)
+    {
+        wchar_t temp[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, temp);
+        const std::wstring base = std::wstring(temp) + L"lumora-tool-" + std::to_wstring(GetCurrentProcessId());
+        m_userFolder = base + L"\\" + version;
+        for (const std::wstring& part :
+            {base, m_userFolder, m_userFolder + L"\\EBWebView", m_userFolder + L"\\EBWebView\\x64"}) {
+            CreateDirectoryW(part.c_str(), nullptr);
+        }
+        wil::unique_hfile file(CreateFileW((m_userFolder + kRuntimeClientLibrary).c_str(), GENERIC_WRITE, 0, nullptr,
+            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        EXPECT_TRUE(file) << "cannot create the per-user library";
+        return m_userFolder;
+    }
+
+    std::wstring RuntimeLine()
+    {
+        const testing_tool::ToolOutput output = testing_tool::RunIdentityTool();
+        EXPECT_TRUE(output.started) << "cannot start " << LUMORA_IDENTITY_TOOL;
+        EXPECT_EQ(output.exitCode, 0u);
+        return output.lines.empty() ? std::wstring() : output.lines.back();
+    }
+
+    std::optional<std::wstring> m_runs;
+    std::wstring m_userFolder;
+
+private:
+    struct Saved {
+        HKEY hive;
+        const wchar_t* channel;
+        std::optional<std::wstring> folder;
+    };
+    std::vector<Saved> m_saved;
+};
+
+TEST_F(IdentityToolRuntimeTest, NamesTheRunsPerMachineRuntime)
+{
+    EXPECT_EQ(RuntimeLine(), L"WebView2 Runtime: 120.0.2210.91, stable, per-machine, " + *m_runs);
+}
+
+TEST_F(IdentityToolRuntimeTest, SaysSoWhenNoRuntimeIsInstalled)
+{
+    for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        for (const wchar_t* channel : kChannels) {
+            ASSERT_TRUE(WriteRuntimeRegistration(hive, channel, std::nullopt));
+        }
+    }
+    EXPECT_EQ(RuntimeLine(), L"WebView2 Runtime: none found");
+}
+
+// Named without being loaded: the loader would pass over the empty library, the tool
+// names the first runtime in the loader's order whose library is there.
+TEST_F(IdentityToolRuntimeTest, NamesAPerUserRuntimeBeforeThePerMachineOneWithoutLoadingIt)
+{
+    const std::wstring folder = MakeUserRuntime(L"121.0.2277.83");
+    ASSERT_TRUE(WriteRuntimeRegistration(HKEY_CURRENT_USER, kStableChannel, folder + L"\\"));
+    EXPECT_EQ(RuntimeLine(), L"WebView2 Runtime: 121.0.2277.83, stable, per-user, " + folder);
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "identity/ascii.h"
+#include "text/ascii.h"
 #include "identity/character_class.h"
 #include "identity/processor_name_normalizer.h"
 

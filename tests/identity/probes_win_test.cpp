@@ -15,6 +15,7 @@
 #include "identity/os_version_probe.h"
 #include "identity/os_version_probe_win.h"
 #include "identity_tool_output_win.h"
+#include "test_host.h"
 
 namespace {
 
@@ -22,11 +23,6 @@ RtlGetVersionRoutine FindRtlGetVersion()
 {
     return reinterpret_cast<RtlGetVersionRoutine>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
-}
-
-bool RunningOnWine()
-{
-    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }
 
 TEST(OsVersionProbeWinTest, MatchesRtlGetVersionReadDirectly)
@@ -141,7 +137,7 @@ LSTATUS SetString(HKEY root, const wchar_t* subKey, const wchar_t* name, const s
 // CurrentBuildNumber (Wine 8.0 has no "win11").
 TEST(OsVersionProbeWinTest, FollowsTheWineVersionSetting)
 {
-    if (!RunningOnWine()) {
+    if (!RunningUnderWine()) {
         GTEST_SKIP() << "the version settings under HKCU\\Software\\Wine are Wine's own";
     }
     constexpr const wchar_t* kWineKey = L"Software\\Wine";

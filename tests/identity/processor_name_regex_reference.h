@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "identity/ascii.h"
+#include "text/ascii.h"
 #include "identity/processor_name_normalizer.h"
 #include "identity/text.h"
 

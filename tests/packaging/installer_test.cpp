@@ -1,8 +1,12 @@
 // The per-user installer under Wine, in the test run's prefix: a silent install puts
 // the program, its Start-menu shortcut and its uninstall entry in place, and the
 // installed shell reaches the site; a silent uninstall through the entry's own command
-// takes all three away and leaves the user's placement alone. Each test puts the
-// placement key back as it found it and leaves nothing installed.
+// takes all three away and leaves the user's placement and browsing data alone. The
+// interactive installer, driven through its windows, tells of a missing browser runtime
+// by the shell loader's rules and offers to run Lumora at its end; the interactive
+// uninstaller removes the browsing data when its box is ticked. Each test puts the
+// placement key and the runtime's registrations back as it found them and leaves
+// nothing installed.
 #include <gmock/gmock.h>
 
 #include <windows.h>
@@ -10,6 +14,8 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,7 +24,10 @@
 #include "job_process.h"
 #include "placement_registry.h"
 #include "registry_snapshot.h"
+#include "runtime_registration.h"
+#include "setup_windows.h"
 #include "shell_fixture.h"
+#include "start_url.h"
 #include "unix_path.h"
 
 namespace {
@@ -35,6 +44,19 @@ constexpr wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersi
 constexpr wchar_t kWineDllOverrides[] = L"Software\\Wine\\DllOverrides";
 // Only keeps a broken run from hanging; nothing is timed.
 constexpr std::chrono::milliseconds kInstallerTimeout{120'000};
+constexpr std::chrono::milliseconds kWindowTimeout{60'000};
+
+// What the installer's message about a missing runtime must say: what is missing, and
+// where to get it.
+constexpr wchar_t kRuntimeMessageLead[] = L"Lumora needs the Microsoft Edge WebView2 Runtime";
+constexpr wchar_t kRuntimeDownloadPage[] = L"https://developer.microsoft.com/microsoft-edge/webview2/";
+constexpr wchar_t kQuitQuestion[] = L"Are you sure you want to quit";
+constexpr wchar_t kRunBox[] = L"Run Lumora";
+constexpr wchar_t kRemoveDataBox[] = L"Also remove browsing data (sign-in, cookies, cache)";
+// Where the browser runtime keeps the installed program's browsing data, and a file in it.
+constexpr wchar_t kBrowsingDataName[] = L"lumora.exe.WebView2";
+constexpr wchar_t kBrowsingDataFile[] = L"EBWebView\\Default\\Cookies";
+constexpr char kBrowsingDataContent[] = "a cookie jar";
 
 std::wstring InstallerPath()
 {
@@ -60,6 +82,11 @@ std::wstring InstallFolder()
 std::wstring InstalledShellPath()
 {
     return InstallFolder() + L"\\lumora.exe";
+}
+
+std::wstring BrowsingDataFolder()
+{
+    return InstallFolder() + L"\\" + kBrowsingDataName;
 }
 
 std::wstring ShortcutPath()
@@ -227,10 +254,8 @@ protected:
         if (const std::optional<std::wstring> command = EntryValue(L"QuietUninstallString")) {
             RunUntilJobIsEmpty(*command, kInstallerTimeout);
         }
-        for (const std::wstring& name : FilesIn(InstallFolder())) {
-            DeleteFileW((InstallFolder() + L"\\" + name).c_str());
-        }
-        RemoveDirectoryW(InstallFolder().c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(InstallFolder()), ignored);
         DeleteFileW(ShortcutPath().c_str());
         RegDeleteTreeW(HKEY_CURRENT_USER, kUninstallKey);
         EXPECT_TRUE(RestoreSnapshot(HKEY_CURRENT_USER, kPlacementKey, m_placementFound))
@@ -288,9 +313,15 @@ protected:
         EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_WOW64_32KEY));
     }
 
-    static void ExpectNothingInstalled()
+    // Programs, shortcut and entry gone; the install folder too, unless it still holds
+    // the browsing data, then nothing else.
+    static void ExpectUninstalled(bool browsingDataKept)
     {
-        EXPECT_FALSE(Exists(InstallFolder())) << "left: " << ::testing::PrintToString(FilesIn(InstallFolder()));
+        if (browsingDataKept) {
+            EXPECT_THAT(FilesIn(InstallFolder()), ElementsAre(kBrowsingDataName));
+        } else {
+            EXPECT_FALSE(Exists(InstallFolder())) << "left: " << ::testing::PrintToString(FilesIn(InstallFolder()));
+        }
         EXPECT_FALSE(Exists(ShortcutPath()));
         EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kUninstallKey));
     }
@@ -325,9 +356,11 @@ TEST_F(InstallerTest, SilentInstallRunAndSilentUninstallKeepThePlacement)
     ASSERT_NO_FATAL_FAILURE(RunInstalledShellToTheSite());
     ASSERT_TRUE(StoredPlacement()) << "the installed shell saved no placement";
     const RegistryKeySnapshot placement = TakeSnapshot(HKEY_CURRENT_USER, kPlacementKey);
+    // A runtime that keeps data beside the program has just made it.
+    const bool browsingData = Exists(BrowsingDataFolder());
 
     ASSERT_TRUE(Uninstall());
-    ExpectNothingInstalled();
+    ExpectUninstalled(browsingData);
     EXPECT_EQ(TakeSnapshot(HKEY_CURRENT_USER, kPlacementKey), placement);
 }
 
@@ -338,10 +371,324 @@ TEST_F(InstallerTest, InstallingOverAnInstallationLeavesOneEntryAndAWorkingProgr
     EXPECT_THAT(UninstallEntriesNamed(L"Lumora"), ElementsAre(L"Lumora"));
     ExpectInstalled();
     ASSERT_NO_FATAL_FAILURE(RunInstalledShellToTheSite());
+    const bool browsingData = Exists(BrowsingDataFolder());
 
     ASSERT_TRUE(Uninstall());
-    ExpectNothingInstalled();
+    ExpectUninstalled(browsingData);
     EXPECT_THAT(UninstallEntriesNamed(L"Lumora"), IsEmpty());
 }
+
+// Sets an environment variable of this process (the programs it starts inherit it)
+// and puts the old value back.
+class ScopedVariable {
+public:
+    ScopedVariable(const wchar_t* name, const std::wstring& value) : m_name(name)
+    {
+        wchar_t old[1024];
+        const DWORD length = GetEnvironmentVariableW(name, old, 1024);
+        if (length > 0 && length < 1024) {
+            m_old = std::wstring(old, length);
+        }
+        SetEnvironmentVariableW(name, value.c_str());
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+    ~ScopedVariable() { SetEnvironmentVariableW(m_name, m_old ? m_old->c_str() : nullptr); }
+
+private:
+    const wchar_t* m_name;
+    std::optional<std::wstring> m_old;
+};
+
+// The prefix's runtime registrations (both hives, every channel), put back as they were
+// when this goes.
+class SavedRuntimeRegistrations {
+public:
+    SavedRuntimeRegistrations()
+    {
+        for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+            for (const wchar_t* channel : {kStableChannel, kBetaChannel, kDevChannel, kCanaryChannel}) {
+                m_saved.push_back({hive, channel, ReadRuntimeRegistration(hive, channel)});
+            }
+        }
+    }
+    SavedRuntimeRegistrations(const SavedRuntimeRegistrations&) = delete;
+    SavedRuntimeRegistrations& operator=(const SavedRuntimeRegistrations&) = delete;
+    ~SavedRuntimeRegistrations()
+    {
+        for (const Saved& saved : m_saved) {
+            EXPECT_TRUE(WriteRuntimeRegistration(saved.hive, saved.channel, saved.folder));
+        }
+    }
+
+    // Leaves the prefix without any runtime registered.
+    bool Clear() const
+    {
+        bool cleared = true;
+        for (const Saved& saved : m_saved) {
+            cleared = WriteRuntimeRegistration(saved.hive, saved.channel, std::nullopt) && cleared;
+        }
+        return cleared;
+    }
+
+private:
+    struct Saved {
+        HKEY hive;
+        const wchar_t* channel;
+        std::optional<std::wstring> folder;
+    };
+    std::vector<Saved> m_saved;
+};
+
+// Ends an interactive installer as a user does: Cancel, then Yes to the question.
+::testing::AssertionResult QuitSetup(JobProcess& setup, HWND wizard)
+{
+    if (!PressButton(wizard, IDCANCEL)) {
+        return ::testing::AssertionFailure() << "the wizard's Cancel button cannot be pressed";
+    }
+    const HWND question = WaitForWindow(
+        setup, [](HWND window) { return IsMessageWith(window, kQuitQuestion); }, kWindowTimeout);
+    if (!question || !PressButton(question, IDYES)) {
+        return ::testing::AssertionFailure() << "no question whether to quit";
+    }
+    if (!setup.WaitUntilEmpty(kInstallerTimeout)) {
+        return ::testing::AssertionFailure() << "the installer did not end";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::wstring MessageText(HWND message)
+{
+    const HWND text = FindControl(
+        message, L"Static", [](const std::wstring& shown) { return shown.find(kRuntimeMessageLead) == 0; });
+    return text ? ControlText(text) : std::wstring{};
+}
+
+TEST_F(InstallerTest, FinishPageRunsLumoraWhenLeftChecked)
+{
+    // The shell the installer starts inherits the site's switches from us.
+    ASSERT_TRUE(StartSite());
+    const ScopedVariable switches(
+        L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", SiteBrowserArguments(StartUrlHost(), m_site.Port()));
+    JobProcess setup;
+    ASSERT_TRUE(setup.Start(L"\"" + InstallerPath() + L"\""));
+    const HWND wizard = WaitForWindow(setup, IsWizard, kWindowTimeout);
+    ASSERT_TRUE(wizard) << "no wizard";
+    ASSERT_TRUE(FindButton(wizard, L"Install"));
+    ASSERT_TRUE(PressButton(wizard, IDOK));
+
+    HWND run = nullptr;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            run = FindButton(wizard, kRunBox);
+            return run && IsWindowVisible(run);
+        },
+        kInstallerTimeout))
+        << "no \"Run Lumora\" on the last page";
+    EXPECT_EQ(SendMessageW(run, BM_GETCHECK, 0, 0), BST_CHECKED);
+    ExpectInstalled();
+    ASSERT_TRUE(FindButton(wizard, L"Finish"));
+    ASSERT_TRUE(PressButton(wizard, IDOK));
+
+    // The installed shell, started by the installer and so in its job.
+    HWND shell = nullptr;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (DWORD id : setup.ProcessIds()) {
+                if ((shell = FindShellWindow(id)) != nullptr) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        kWindowTimeout))
+        << "Lumora did not start";
+    EXPECT_TRUE(WaitUntil([&] { return WindowCaption(shell) == kSiteTitle; }, kCaptionTimeout))
+        << "caption " << ::testing::PrintToString(WindowCaption(shell));
+    PostMessageW(shell, WM_CLOSE, 0, 0);
+    EXPECT_EQ(setup.WaitUntilEmpty(kInstallerTimeout), 0u);
+}
+
+// The runtime registrations a case leaves in the prefix; none of a case is the run's own.
+struct RuntimeInstall {
+    HKEY hive;
+    const wchar_t* channel;
+    const wchar_t* version;
+    bool library = true;
+};
+
+struct RuntimeCheckCase {
+    const char* name;
+    bool keepTheRunsStandIn;
+    std::vector<RuntimeInstall> installs;
+    bool message;
+};
+
+void PrintTo(const RuntimeCheckCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const RuntimeCheckCase kRuntimeCheckCases[] = {
+    {"NoRuntime", false, {}, true},
+    {"TheRunsStandIn", true, {}, false},
+    {"PerUserCanary", false, {{HKEY_CURRENT_USER, kCanaryChannel, L"123.0.2380.0"}}, false},
+    {"OldestUsableVersion", false, {{HKEY_LOCAL_MACHINE, kBetaChannel, L"86.0.622.0"}}, false},
+    {"OnlyTooOld", false, {{HKEY_LOCAL_MACHINE, kStableChannel, L"86.0.621.99"}}, true},
+    {"UnreadableVersion", false, {{HKEY_CURRENT_USER, kStableChannel, L"current"}}, true},
+    {"FolderWithoutLibrary", false, {{HKEY_LOCAL_MACHINE, kStableChannel, L"120.0.2210.91", false}}, true},
+    {"UnusablePerUserThenUsablePerMachine", false,
+        {{HKEY_CURRENT_USER, kDevChannel, L"86.0.621.0"}, {HKEY_LOCAL_MACHINE, kDevChannel, L"122.0.2353.0"}}, false},
+};
+
+class InstallerRuntimeCheckTest : public InstallerTest, public ::testing::WithParamInterface<RuntimeCheckCase> {
+protected:
+    void SetUp() override
+    {
+        InstallerTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        wchar_t temp[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, temp);
+        m_root = std::wstring(temp) + L"lumora-setup-runtimes-" + std::to_wstring(GetCurrentProcessId());
+        if (GetParam().keepTheRunsStandIn) {
+            return;
+        }
+        ASSERT_TRUE(m_registrations.Clear());
+        for (const RuntimeInstall& install : GetParam().installs) {
+            const std::wstring folder = m_root + L"\\" + install.version;
+            std::filesystem::create_directories(std::filesystem::path(folder + L"\\EBWebView\\x64"));
+            if (install.library) {
+                // Only its presence counts for the installer.
+                std::ofstream(std::filesystem::path(folder + kRuntimeClientLibrary)) << "MZ";
+            }
+            ASSERT_TRUE(WriteRuntimeRegistration(install.hive, install.channel, folder));
+        }
+    }
+
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(m_root), ignored);
+        InstallerTest::TearDown();
+    }
+
+private:
+    SavedRuntimeRegistrations m_registrations;
+    std::wstring m_root;
+};
+
+TEST_P(InstallerRuntimeCheckTest, TellsOfAMissingRuntimeAndGoesOn)
+{
+    if (GetParam().keepTheRunsStandIn) {
+        ASSERT_TRUE(ReadRuntimeRegistration(HKEY_LOCAL_MACHINE, kStableChannel))
+            << "the test run has registered no stand-in runtime";
+    }
+    JobProcess setup;
+    ASSERT_TRUE(setup.Start(L"\"" + InstallerPath() + L"\""));
+    // The check runs before the wizard opens: the first window is the message or the wizard.
+    const HWND first = WaitForWindow(
+        setup, [](HWND window) { return IsWizard(window) || IsMessageWith(window, kRuntimeMessageLead); },
+        kWindowTimeout);
+    ASSERT_TRUE(first) << "the installer showed no window";
+    if (GetParam().message) {
+        ASSERT_FALSE(IsWizard(first)) << "the wizard opened without a word about the runtime";
+        EXPECT_THAT(MessageText(first), HasSubstr(kRuntimeDownloadPage));
+        ASSERT_TRUE(PressButton(first, IDOK));
+    } else {
+        EXPECT_TRUE(IsWizard(first)) << "unexpected message: " << ::testing::PrintToString(MessageText(first));
+    }
+
+    const HWND wizard = WaitForWindow(setup, IsWizard, kWindowTimeout);
+    ASSERT_TRUE(wizard) << "setup did not go on";
+    for (HWND window : VisibleWindowsOf(setup)) {
+        EXPECT_FALSE(IsMessageWith(window, kRuntimeMessageLead)) << "the message is shown with the wizard";
+    }
+    EXPECT_TRUE(QuitSetup(setup, wizard));
+    ExpectUninstalled(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Registrations, InstallerRuntimeCheckTest, ::testing::ValuesIn(kRuntimeCheckCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InstallerTest, SilentInstallShowsNothingWithoutARuntime)
+{
+    const SavedRuntimeRegistrations registrations;
+    ASSERT_TRUE(registrations.Clear());
+    // A message box would hold the installer until the timeout.
+    ASSERT_TRUE(Install());
+    ExpectInstalled();
+}
+
+// How an uninstall runs, and whether the browsing data must be gone after it.
+struct UninstallCase {
+    const char* name;
+    bool interactive;
+    bool tickTheBox;
+    bool browsingDataRemoved;
+};
+
+void PrintTo(const UninstallCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const UninstallCase kUninstallCases[] = {
+    {"Silent", false, false, false},
+    {"InteractiveBoxLeftUnticked", true, false, false},
+    {"InteractiveBoxTicked", true, true, true},
+};
+
+class UninstallerTest : public InstallerTest, public ::testing::WithParamInterface<UninstallCase> {
+protected:
+    // The interactive uninstaller, driven through its pages.
+    static void UninstallThroughTheWizard(bool tickTheBox)
+    {
+        const std::optional<std::wstring> command = EntryValue(L"UninstallString");
+        ASSERT_TRUE(command);
+        JobProcess uninstaller;
+        ASSERT_TRUE(uninstaller.Start(*command));
+        const HWND wizard = WaitForWindow(
+            uninstaller, [](HWND window) { return IsWizard(window) && FindButton(window, kRemoveDataBox); },
+            kWindowTimeout);
+        ASSERT_TRUE(wizard) << "no page with " << ::testing::PrintToString(std::wstring(kRemoveDataBox));
+        const HWND box = FindButton(wizard, kRemoveDataBox);
+        EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+        if (tickTheBox) {
+            SendMessageW(box, BM_SETCHECK, BST_CHECKED, 0);
+        }
+        ASSERT_TRUE(FindButton(wizard, L"Uninstall"));
+        ASSERT_TRUE(PressButton(wizard, IDOK));
+        ASSERT_TRUE(
+            WaitUntil([&] { return FindButton(wizard, L"Finish") && PressButton(wizard, IDOK); }, kInstallerTimeout))
+            << "the uninstaller came to no end page";
+        EXPECT_EQ(uninstaller.WaitUntilEmpty(kInstallerTimeout), 0u);
+    }
+};
+
+TEST_P(UninstallerTest, KeepsTheBrowsingDataUnlessAskedToRemoveIt)
+{
+    ASSERT_TRUE(Install());
+    const std::filesystem::path data = std::filesystem::path(BrowsingDataFolder()) / kBrowsingDataFile;
+    std::filesystem::create_directories(data.parent_path());
+    std::ofstream(data) << kBrowsingDataContent;
+
+    if (GetParam().interactive) {
+        ASSERT_NO_FATAL_FAILURE(UninstallThroughTheWizard(GetParam().tickTheBox));
+    } else {
+        ASSERT_TRUE(Uninstall());
+    }
+
+    ExpectUninstalled(!GetParam().browsingDataRemoved);
+    if (!GetParam().browsingDataRemoved) {
+        std::ifstream kept(data);
+        const std::string content{std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(content, kBrowsingDataContent);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, UninstallerTest, ::testing::ValuesIn(kUninstallCases),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

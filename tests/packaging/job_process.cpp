@@ -37,22 +37,20 @@ struct AttributeList {
 
 } // namespace
 
-std::optional<DWORD> RunUntilJobIsEmpty(const std::wstring& commandLine, std::chrono::milliseconds timeout)
+bool JobProcess::Start(const std::wstring& commandLine)
 {
-    const wil::unique_handle job(CreateJobObjectW(nullptr, nullptr));
-    const wil::unique_handle port(CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1));
-    if (!job || !port) {
-        return std::nullopt;
+    m_job.reset(CreateJobObjectW(nullptr, nullptr));
+    m_port.reset(CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1));
+    if (!m_job || !m_port) {
+        return false;
     }
-    JOBOBJECT_ASSOCIATE_COMPLETION_PORT association{job.get(), port.get()};
-    // Whatever is still running when the job handle closes (a timeout, a failed test)
-    // ends with it.
+    JOBOBJECT_ASSOCIATE_COMPLETION_PORT association{m_job.get(), m_port.get()};
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     if (!SetInformationJobObject(
-            job.get(), JobObjectAssociateCompletionPortInformation, &association, sizeof association)
-        || !SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
-        return std::nullopt;
+            m_job.get(), JobObjectAssociateCompletionPortInformation, &association, sizeof association)
+        || !SetInformationJobObject(m_job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+        return false;
     }
 
     // Only the NUL device is inherited: under Wine a child otherwise keeps our Unix
@@ -61,12 +59,12 @@ std::optional<DWORD> RunUntilJobIsEmpty(const std::wstring& commandLine, std::ch
     wil::unique_hfile nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
         &inheritable, OPEN_EXISTING, 0, nullptr));
     if (!nul) {
-        return std::nullopt;
+        return false;
     }
     HANDLE inherited = nul.get();
     const AttributeList attributes(&inherited);
     if (!attributes.ready) {
-        return std::nullopt;
+        return false;
     }
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
@@ -81,16 +79,24 @@ std::optional<DWORD> RunUntilJobIsEmpty(const std::wstring& commandLine, std::ch
     PROCESS_INFORMATION info{};
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT,
             nullptr, nullptr, &startup.StartupInfo, &info)) {
-        return std::nullopt;
+        return false;
     }
-    const wil::unique_handle process(info.hProcess);
+    m_process.reset(info.hProcess);
     const wil::unique_handle thread(info.hThread);
-    if (!AssignProcessToJobObject(job.get(), process.get())) {
-        TerminateProcess(process.get(), 1);
-        return std::nullopt;
+    if (!AssignProcessToJobObject(m_job.get(), m_process.get())) {
+        TerminateProcess(m_process.get(), 1);
+        m_process.reset();
+        return false;
     }
     ResumeThread(thread.get());
+    return true;
+}
 
+std::optional<DWORD> JobProcess::WaitUntilEmpty(std::chrono::milliseconds timeout)
+{
+    if (!m_process) {
+        return std::nullopt;
+    }
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (true) {
         const auto left
@@ -99,16 +105,45 @@ std::optional<DWORD> RunUntilJobIsEmpty(const std::wstring& commandLine, std::ch
         ULONG_PTR key = 0;
         LPOVERLAPPED detail = nullptr;
         if (left.count() <= 0
-            || !GetQueuedCompletionStatus(port.get(), &message, &key, &detail, static_cast<DWORD>(left.count()))) {
+            || !GetQueuedCompletionStatus(m_port.get(), &message, &key, &detail, static_cast<DWORD>(left.count()))) {
             return std::nullopt;
         }
-        if (key == reinterpret_cast<ULONG_PTR>(job.get()) && message == JOB_OBJECT_MSG_ACTIVE_PROCESS_ZERO) {
+        if (key == reinterpret_cast<ULONG_PTR>(m_job.get()) && message == JOB_OBJECT_MSG_ACTIVE_PROCESS_ZERO) {
             break;
         }
     }
     DWORD code = 0;
-    if (!GetExitCodeProcess(process.get(), &code)) {
+    if (!GetExitCodeProcess(m_process.get(), &code)) {
         return std::nullopt;
     }
     return code;
+}
+
+std::vector<DWORD> JobProcess::ProcessIds() const
+{
+    if (!m_job) {
+        return {};
+    }
+    // The list's header and room for more processes than an installer starts.
+    std::vector<ULONG_PTR> buffer(1 + 64);
+    auto* ids = reinterpret_cast<JOBOBJECT_BASIC_PROCESS_ID_LIST*>(buffer.data());
+    const DWORD bytes = static_cast<DWORD>(buffer.size() * sizeof(ULONG_PTR));
+    if (!QueryInformationJobObject(m_job.get(), JobObjectBasicProcessIdList, ids, bytes, nullptr)) {
+        return {};
+    }
+    const ULONG_PTR* first = ids->ProcessIdList;
+    std::vector<DWORD> result;
+    for (DWORD i = 0; i < ids->NumberOfProcessIdsInList; ++i) {
+        result.push_back(static_cast<DWORD>(first[i]));
+    }
+    return result;
+}
+
+std::optional<DWORD> RunUntilJobIsEmpty(const std::wstring& commandLine, std::chrono::milliseconds timeout)
+{
+    JobProcess job;
+    if (!job.Start(commandLine)) {
+        return std::nullopt;
+    }
+    return job.WaitUntilEmpty(timeout);
 }

@@ -9,9 +9,33 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
-// Runs `commandLine` (program and arguments) with our environment and the NUL device
-// as its standard handles. Returns the first process's exit code once every process of
-// the job has ended; nothing when it could not start or the timeout passed (then the
-// job's processes are ended).
+#include "wil/resource.h"
+
+class JobProcess {
+public:
+    JobProcess() noexcept = default;
+    JobProcess(const JobProcess&) = delete;
+    JobProcess& operator=(const JobProcess&) = delete;
+    // Whatever still runs in the job when it goes (a timeout, a failed test) ends with it.
+    ~JobProcess() = default;
+
+    // Starts `commandLine` (program and arguments) in a new job, with our environment
+    // and the NUL device as its standard handles; false when it could not start.
+    bool Start(const std::wstring& commandLine);
+    // The first process's exit code once every process of the job has ended; nothing
+    // when the timeout passed first.
+    std::optional<DWORD> WaitUntilEmpty(std::chrono::milliseconds timeout);
+    // The processes the job holds now: the program and everything it started.
+    std::vector<DWORD> ProcessIds() const;
+
+private:
+    wil::unique_handle m_port;
+    wil::unique_handle m_job;
+    wil::unique_handle m_process;
+};
+
+// Start and WaitUntilEmpty in one; nothing when the program could not start or the
+// timeout passed (then the job's processes are ended).
 std::optional<DWORD> RunUntilJobIsEmpty(const std::wstring& commandLine, std::chrono::milliseconds timeout);

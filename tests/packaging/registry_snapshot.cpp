@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "identity/utf8.h"
+#include "text/utf8.h"
 
 void PrintTo(const NamedRegistryValue& value, std::ostream* out)
 {

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the release twice, each time from a fresh copy of the source tree in a folder
 # of a different name and depth, under a different time zone and umask, and compares
-# the programs (as linked and as packaged), the zip and the installer byte for byte.
-# Neither output may contain the path of the tree it was built in.
+# the programs (as linked and as packaged), the zip, the installer and SHA256SUMS byte
+# for byte. Neither output may contain the path of the tree it was built in. Running
+# the README's configure command again on a built folder must say nothing of unused
+# variables.
 # reproducible_build.sh <source tree> <scratch folder>
 set -euo pipefail
 
@@ -43,6 +45,18 @@ build_once() {
         echo "the build in $tree failed" >&2
         exit 1
     fi
+    local again
+    again=$(cmake -S "$tree" -B "$tree/build/windows" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$tree/cmake/mingw-w64-x86_64.cmake" 2>&1) || {
+        echo "$again" >&2
+        echo "configuring $tree/build/windows again failed" >&2
+        exit 1
+    }
+    if grep -q "not used by the project" <<<"$again"; then
+        echo "$again" >&2
+        echo "configuring $tree/build/windows again warns of unused variables" >&2
+        exit 1
+    fi
 }
 
 first=$scratch/one/lumora
@@ -59,7 +73,7 @@ if ((${#packages[@]} != 2)); then
     exit 1
 fi
 staged=$(cd "$first/build/windows" && ls -d _CPack_Packages/*/ZIP/lumora-*/)
-outputs+=("${packages[@]}" "${staged}lumora.exe" "${staged}lumora-identity.exe")
+outputs+=("${packages[@]}" SHA256SUMS "${staged}lumora.exe" "${staged}lumora-identity.exe")
 
 status=0
 printf '%-58s %9s  %s\n' file bytes sha256

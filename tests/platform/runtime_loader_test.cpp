@@ -1,15 +1,21 @@
 // The runtime loader under Wine: real registrations in both hives, real folders with
-// and without a client library, the loader's variables, and which library it calls
-// with which runtime type and user-data folder.
+// The runtime loader under Wine: real registrations in both hives, real folders with
+// and without a client library (or with one that does not load, or lacks the entry
+// point), the loader's variables, and which library it calls with which runtime type
+// and user-data folder. On Windows only the cases that need no registration of their
+// own run.
 #include <WebView2.h>
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime_registration.h"
+#include "test_host.h"
+#include "wil/resource.h"
 
 namespace {
 
@@ -41,19 +47,35 @@ std::wstring ProgramFolder()
     return folder.substr(0, folder.find_last_of(L'\\'));
 }
 
+// What a runtime folder holds as its client library.
+enum class Library {
+    kWorking,
+    kMissing,
+    kEmpty, // a 0-byte file, which does not load
+    kWithoutEntryPoint, // a library that loads but does not export the entry point
+};
+
 // Where a fixed-version folder comes from in a case.
-enum class Fixed { kNone, kAbsolute, kAbsoluteWithoutLibrary, kRelative };
+enum class Fixed {
+    kNone,
+    kAbsolute,
+    kAbsoluteWithoutLibrary,
+    kAbsoluteEmptyLibrary,
+    kAbsoluteWithoutEntryPoint,
+    kRelative
+};
 
 struct Install {
     HKEY hive;
     Channel channel;
     const wchar_t* version;
-    bool library = true;
+    Library library = Library::kWorking;
     bool relativePath = false; // registered without its drive
 };
 
-// What the loader must have called: the install of that index, a fixed folder, or nothing.
-enum Winner : int { kNothing = -1, kExplicitFolder = -2, kVariableFolder = -3 };
+// What the loader must have called: the install of that index, a fixed folder, nothing
+// (no runtime found), or nothing with the failure of loading the named folder's library.
+enum Winner : int { kNothing = -1, kExplicitFolder = -2, kVariableFolder = -3, kLoadFailure = -4 };
 
 struct LoaderCase {
     const char* name;
@@ -83,9 +105,26 @@ const LoaderCase kCases[] = {
     {"OnlyTooOld", {{HKEY_LOCAL_MACHINE, kStable, L"86.0.621.99"}}},
     {"UnreadableVersion", {{HKEY_LOCAL_MACHINE, kStable, L"current"}}},
     {"FolderWithoutLibraryFallsToNextChannel",
-        {{HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91", false}, {HKEY_LOCAL_MACHINE, kBeta, L"121.0.2277.4"}},
+        {{HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91", Library::kMissing},
+            {HKEY_LOCAL_MACHINE, kBeta, L"121.0.2277.4"}},
         Fixed::kNone, Fixed::kNone, nullptr, nullptr, 1},
-    {"RelativeRegisteredFolderIsNoRuntime", {{HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91", true, true}}},
+    {"EmptyLibraryPassedOverForThePerMachineRuntime",
+        {{HKEY_CURRENT_USER, kStable, L"121.0.2277.83", Library::kEmpty},
+            {HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91"}},
+        Fixed::kNone, Fixed::kNone, nullptr, nullptr, 1},
+    {"LibraryWithoutEntryPointPassedOverForThePerMachineRuntime",
+        {{HKEY_CURRENT_USER, kStable, L"121.0.2277.83", Library::kWithoutEntryPoint},
+            {HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91"}},
+        Fixed::kNone, Fixed::kNone, nullptr, nullptr, 1},
+    {"BothBrokenPassedOverForAPerMachineRuntimeOfALaterChannel",
+        {{HKEY_CURRENT_USER, kStable, L"121.0.2277.83", Library::kEmpty},
+            {HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91", Library::kWithoutEntryPoint},
+            {HKEY_LOCAL_MACHINE, kBeta, L"121.0.2277.4"}},
+        Fixed::kNone, Fixed::kNone, nullptr, nullptr, 2},
+    {"OnlyBrokenLibrariesIsNoRuntime",
+        {{HKEY_CURRENT_USER, kStable, L"121.0.2277.83", Library::kEmpty},
+            {HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91", Library::kWithoutEntryPoint}}},
+    {"RelativeRegisteredFolderIsNoRuntime", {{HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91", Library::kWorking, true}}},
     {"StableBeforeCanary",
         {{HKEY_LOCAL_MACHINE, kCanary, L"123.0.2380.0"}, {HKEY_CURRENT_USER, kDev, L"122.0.2353.0"},
             {HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91"}},
@@ -109,23 +148,42 @@ const LoaderCase kCases[] = {
         kExplicitFolder},
     {"ExplicitFolderWithoutLibraryIsNoRuntime", {{HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91"}},
         Fixed::kAbsoluteWithoutLibrary},
+    {"ExplicitFolderWithEmptyLibraryFailsWithoutFallingBack", {{HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91"}},
+        Fixed::kAbsoluteEmptyLibrary, Fixed::kNone, nullptr, nullptr, kLoadFailure},
+    {"VariableFolderWithoutEntryPointFailsWithoutFallingBack", {{HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91"}},
+        Fixed::kNone, Fixed::kAbsoluteWithoutEntryPoint, nullptr, nullptr, kLoadFailure},
     {"DataFolderVariableBeforeTheCallers", {{HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91"}}, Fixed::kNone,
         Fixed::kNone, nullptr, L"C:\\users\\Public\\variable-data", 0},
 };
+
+// A fixed folder, given or from the variable, decides alone; every other case depends
+// on the registrations of the installed runtimes.
+bool DependsOnRegistrations(const LoaderCase& c)
+{
+    return c.explicitFolder == Fixed::kNone && c.variableFolder == Fixed::kNone;
+}
 
 class RuntimeLoaderTest : public ::testing::TestWithParam<LoaderCase> {
 protected:
     void SetUp() override
     {
+        // On Windows the registry stays as it is: the machine's own registrations take
+        // the place of a case's installs where a fixed folder decides.
+        m_ownsRegistrations = RunningUnderWine();
+        if (!m_ownsRegistrations && DependsOnRegistrations(GetParam())) {
+            GTEST_SKIP() << kChangesRuntimeRegistration;
+        }
         for (const wchar_t* name : kVariables) {
             m_savedVariables.emplace_back(name, Variable(name));
             SetEnvironmentVariableW(name, nullptr);
         }
-        for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-            for (int channel = kStable; channel <= kCanary; ++channel) {
-                const auto saved = ReadRuntimeRegistration(hive, kChannels[channel]);
-                m_savedRegistrations.push_back({hive, static_cast<Channel>(channel), saved});
-                ASSERT_TRUE(WriteRuntimeRegistration(hive, kChannels[channel], std::nullopt));
+        if (m_ownsRegistrations) {
+            for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+                for (int channel = kStable; channel <= kCanary; ++channel) {
+                    const auto saved = ReadRuntimeRegistration(hive, kChannels[channel]);
+                    m_savedRegistrations.push_back({hive, static_cast<Channel>(channel), saved});
+                    ASSERT_TRUE(WriteRuntimeRegistration(hive, kChannels[channel], std::nullopt));
+                }
             }
         }
         wchar_t temp[MAX_PATH] = {};
@@ -135,7 +193,9 @@ protected:
             + std::to_wstring(GetTickCount64());
         CreateDirectoryW(m_root.c_str(), nullptr);
         m_recorder = ProgramFolder() + L"\\recording_runtime\\EmbeddedBrowserWebView.dll";
+        m_entryless = ProgramFolder() + L"\\entryless_runtime\\EmbeddedBrowserWebView.dll";
         ASSERT_NE(GetFileAttributesW(m_recorder.c_str()), INVALID_FILE_ATTRIBUTES) << "missing test library";
+        ASSERT_NE(GetFileAttributesW(m_entryless.c_str()), INVALID_FILE_ATTRIBUTES) << "missing test library";
     }
 
     void TearDown() override
@@ -148,14 +208,26 @@ protected:
         }
     }
 
-    // A runtime folder (created with the client library, or empty); its path.
-    std::wstring MakeRuntimeFolder(const std::wstring& folder, bool library)
+    // A runtime folder with that client library; its path.
+    std::wstring MakeRuntimeFolder(const std::wstring& folder, Library library)
     {
         CreateDirectoryW((folder + L"\\EBWebView").c_str(), nullptr);
         CreateDirectoryW((folder + L"\\EBWebView\\x64").c_str(), nullptr);
-        if (library) {
-            EXPECT_TRUE(CopyFileW(m_recorder.c_str(), (folder + kRuntimeClientLibrary).c_str(), FALSE))
+        const std::wstring target = folder + kRuntimeClientLibrary;
+        switch (library) {
+        case Library::kWorking:
+        case Library::kWithoutEntryPoint:
+            EXPECT_TRUE(
+                CopyFileW((library == Library::kWorking ? m_recorder : m_entryless).c_str(), target.c_str(), FALSE))
                 << "copying to " << std::string(folder.begin(), folder.end());
+            break;
+        case Library::kEmpty:
+            EXPECT_TRUE(wil::unique_hfile(
+                CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)))
+                << "creating " << std::string(target.begin(), target.end());
+            break;
+        case Library::kMissing:
+            break;
         }
         return folder;
     }
@@ -172,13 +244,17 @@ protected:
     {
         switch (kind) {
         case Fixed::kAbsolute:
-            return MakeRuntimeFolder(NewFolder(name), true);
+            return MakeRuntimeFolder(NewFolder(name), Library::kWorking);
         case Fixed::kAbsoluteWithoutLibrary:
-            return MakeRuntimeFolder(NewFolder(name), false);
+            return MakeRuntimeFolder(NewFolder(name), Library::kMissing);
+        case Fixed::kAbsoluteEmptyLibrary:
+            return MakeRuntimeFolder(NewFolder(name), Library::kEmpty);
+        case Fixed::kAbsoluteWithoutEntryPoint:
+            return MakeRuntimeFolder(NewFolder(name), Library::kWithoutEntryPoint);
         case Fixed::kRelative: {
             const std::wstring inProgramFolder = ProgramFolder() + L"\\" + kRelativeFixedFolder;
             CreateDirectoryW(inProgramFolder.c_str(), nullptr);
-            MakeRuntimeFolder(inProgramFolder, true);
+            MakeRuntimeFolder(inProgramFolder, Library::kWorking);
             return kRelativeFixedFolder;
         }
         case Fixed::kNone:
@@ -189,6 +265,8 @@ protected:
 
     std::wstring m_root;
     std::wstring m_recorder;
+    std::wstring m_entryless;
+    bool m_ownsRegistrations = false; // the run's throwaway prefix: the case writes its own
 
 private:
     struct Saved {
@@ -228,8 +306,10 @@ TEST_P(RuntimeLoaderTest, CallsTheLibraryTheRulesChoose)
         CreateDirectoryW(folder.c_str(), nullptr);
         MakeRuntimeFolder(folder, install.library);
         installFolders.push_back(folder);
-        ASSERT_TRUE(WriteRuntimeRegistration(
-            install.hive, kChannels[install.channel], install.relativePath ? folder.substr(2) : folder));
+        if (m_ownsRegistrations) {
+            ASSERT_TRUE(WriteRuntimeRegistration(
+                install.hive, kChannels[install.channel], install.relativePath ? folder.substr(2) : folder));
+        }
     }
     const std::wstring explicitFolder = FixedFolder(c.explicitFolder, L"explicit");
     const std::wstring variableFolder = FixedFolder(c.variableFolder, L"variable");
@@ -248,9 +328,27 @@ TEST_P(RuntimeLoaderTest, CallsTheLibraryTheRulesChoose)
         explicitFolder.empty() ? nullptr : explicitFolder.c_str(), kCallerDataFolder, nullptr, &handler);
     const std::optional<std::wstring> call = Variable(L"LUMORA_LOADER_CALL");
     EXPECT_EQ(handler.calls, 0);
+    // What was loaded and passed over is freed again.
+    for (std::size_t i = 0; i < c.installs.size(); ++i) {
+        if (c.installs[i].library == Library::kWithoutEntryPoint) {
+            EXPECT_EQ(GetModuleHandleW((installFolders[i] + kRuntimeClientLibrary).c_str()), nullptr)
+                << "install " << i;
+        }
+    }
+    for (const auto& [kind, folder] :
+        {std::pair{c.explicitFolder, explicitFolder}, {c.variableFolder, variableFolder}}) {
+        if (kind == Fixed::kAbsoluteWithoutEntryPoint) {
+            EXPECT_EQ(GetModuleHandleW((folder + kRuntimeClientLibrary).c_str()), nullptr);
+        }
+    }
 
-    if (c.winner == kNothing) {
-        EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+    if (c.winner == kNothing || c.winner == kLoadFailure) {
+        if (c.winner == kNothing) {
+            EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+        } else {
+            EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
+            EXPECT_NE(hr, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) << "the named folder's library was not tried";
+        }
         EXPECT_FALSE(call) << std::string(call->begin(), call->end());
         return;
     }

@@ -1,6 +1,6 @@
 // Documents given as HTML text, loaded into about:blank: the title the engine gives
 // them, titles that scripts set later, and the refresh that leads on to a navigation.
-#include "identity/utf8.h"
+#include "text/utf8.h"
 #include "loopback_http_server.h"
 #include "standin_fixture.h"
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "journal_reader.h"
 #include "standin_fixture.h"
 
 namespace {
@@ -46,6 +47,34 @@ TEST_F(EnvironmentTest, HandlersRunLaterFromTheLoopOfTheCreatingThread)
         EXPECT_EQ(call.thread, GetCurrentThreadId());
         EXPECT_TRUE(call.insideDispatch);
     }
+}
+
+// The real runtime starts a browser process before the controller arrives; asked to,
+// the stand-in takes that long too, and still completes from the creating thread's loop.
+TEST_F(EnvironmentTest, ControllerDelayCompletesFromTheLoopThatLongAfterTheRequest)
+{
+    constexpr DWORD kDelayMs = 300;
+    SetVariable(L"WEBVIEW_STANDIN_CONTROLLER_DELAY_MS", std::to_wstring(kDelayMs));
+    const std::wstring journal = UseNewJournal();
+    ASSERT_EQ(RequestEnvironment(), S_OK);
+    ASSERT_TRUE(PumpUntil([] { return g_log.environmentCalls > 0; }));
+    ASSERT_EQ(g_log.environmentStatus, S_OK);
+
+    ASSERT_EQ(RequestController(g_log.environment.Get()), S_OK);
+    PumpFor(kDelayMs / 3);
+    EXPECT_EQ(g_log.controllerCalls, 0) << "completed before its delay";
+    ASSERT_TRUE(PumpUntil([] { return g_log.controllerCalls > 0; }));
+    ASSERT_EQ(g_log.controllerStatus, S_OK);
+    ASSERT_TRUE(g_log.controller);
+
+    const Journal events = ReadJournal(journal);
+    const std::optional<size_t> requested = events.Find("controller.create");
+    const std::optional<size_t> completed = events.Find("controller.completed");
+    ASSERT_TRUE(requested && completed);
+    EXPECT_GE(events.events[*completed].tUs - events.events[*requested].tUs, std::int64_t{kDelayMs} * 1000);
+    ASSERT_EQ(g_log.calls.size(), 2u);
+    EXPECT_EQ(g_log.calls[1].thread, GetCurrentThreadId());
+    EXPECT_TRUE(g_log.calls[1].insideDispatch);
 }
 
 struct ApartmentCase {
@@ -238,19 +267,26 @@ TEST_F(EnvironmentTest, ViewWindowPaintsTheEnginesPixels)
     ShowWindow(Parent(), SW_SHOW);
     ASSERT_TRUE(LoadHtml(view.Get(), L"<title>green</title><body style='margin:0; background:#33aa77'></body>"));
 
+    // The window paints into a bitmap of the test's own, so that windows of tests
+    // running beside it on the display cannot cover what it shows.
     constexpr COLORREF kPageColour = RGB(0x33, 0xAA, 0x77);
-    const auto pixel = [child] {
-        const HDC dc = GetDC(child);
-        const COLORREF value = GetPixel(dc, 40, 30);
-        ReleaseDC(child, dc);
-        return value;
+    const HDC screen = GetDC(nullptr);
+    const HDC memory = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, 200, 100);
+    ReleaseDC(nullptr, screen);
+    ASSERT_NE(bitmap, nullptr);
+    const HGDIOBJ previous = SelectObject(memory, bitmap);
+    const auto pixel = [&] {
+        SendMessageW(child, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT);
+        return GetPixel(memory, 40, 30);
     };
     // The engine's frames arrive when it has painted: the page's colour is the sentinel.
     const bool painted = PumpUntil([&] { return pixel() == kPageColour; });
-    if (!painted && pixel() == CLR_INVALID) {
-        GTEST_SKIP() << "the display gives no pixels of the window back";
-    }
-    EXPECT_TRUE(painted) << std::hex << pixel();
+    const COLORREF last = pixel();
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    EXPECT_TRUE(painted) << std::hex << last;
 }
 
 TEST_F(EnvironmentTest, RegistrationTokensAreDistinctAndRemovalIsSafe)
@@ -380,23 +416,6 @@ TEST_F(UserDataTest, FolderThatCannotBeCreatedIsAccessDenied)
         EXPECT_TRUE(g_log.calls[0].insideDispatch);
     }
     DeleteFileW(blocker.c_str());
-}
-
-TEST_F(EnvironmentTest, ControllerCompletesAfterTheDelayAskedFor)
-{
-    constexpr DWORD kDelayMs = 600;
-    SetVariable(L"WEBVIEW_STANDIN_CONTROLLER_DELAY_MS", std::to_wstring(kDelayMs));
-    ASSERT_EQ(RequestEnvironment(), S_OK);
-    ASSERT_TRUE(PumpUntil([] { return g_log.environmentCalls > 0; }));
-    ASSERT_TRUE(g_log.environment);
-    const ULONGLONG requested = GetTickCount64();
-    ASSERT_EQ(RequestController(g_log.environment.Get()), S_OK);
-    ASSERT_TRUE(PumpUntil([] { return g_log.controllerCalls > 0; }));
-    EXPECT_GE(GetTickCount64() - requested, kDelayMs);
-    EXPECT_EQ(g_log.controllerStatus, S_OK);
-    ASSERT_EQ(g_log.calls.size(), 2u);
-    EXPECT_TRUE(g_log.calls[1].insideDispatch);
-    EXPECT_EQ(g_log.calls[1].thread, GetCurrentThreadId());
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // that the handlers edited with the headers that went out.
 #include <algorithm>
 
-#include "identity/utf8.h"
+#include "text/utf8.h"
 #include "journal_reader.h"
 #include "loopback_http_server.h"
 #include "standin_fixture.h"

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "identity/utf8.h"
+#include "text/utf8.h"
 #include "loopback_http_server.h"
 #include "standin_fixture.h"
 

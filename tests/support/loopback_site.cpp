@@ -5,9 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "identity/utf8.h"
+#include "text/utf8.h"
 #include "process_launch.h"
 #include "temporary_files.h"
+#include "test_host.h"
 #include "unix_path.h"
 
 namespace {
@@ -19,7 +20,7 @@ constexpr auto kStopTimeout = std::chrono::seconds(10);
 std::wstring NodePath()
 {
     if (RunningUnderWine()) {
-        return WindowsPathFromUnix(LUMORA_NODE_PATH);
+        return std::string_view(LUMORA_NODE_PATH).empty() ? std::wstring() : WindowsPathFromUnix(LUMORA_NODE_PATH);
     }
     wchar_t path[MAX_PATH];
     const DWORD length = SearchPathW(nullptr, L"node.exe", nullptr, MAX_PATH, path, nullptr);
@@ -101,7 +102,8 @@ LoopbackSite::~LoopbackSite()
     Stop();
     const std::wstring node = NodePath();
     if (node.empty()) {
-        return ::testing::AssertionFailure() << "no node.exe on PATH";
+        return ::testing::AssertionFailure()
+            << "no Node: none was found when the build was configured, or no node.exe on PATH";
     }
     m_logPath = NewTemporaryFile(L"lsl");
     m_lifePath = NewTemporaryFile(L"lsr");

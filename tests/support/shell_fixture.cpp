@@ -6,6 +6,7 @@
 #include "standin_runtime.h"
 #include "start_url.h"
 #include "temporary_files.h"
+#include "test_host.h"
 
 bool operator==(const RECT& a, const RECT& b)
 {
@@ -60,19 +61,22 @@ void ShellTest::TearDown()
         return ::testing::AssertionFailure() << "no temporary folder for the browser's data";
     }
     m_userDataFolders.push_back(userData);
-    if (!m_site.Listening()) {
-        if (::testing::AssertionResult started = m_site.Start(StartUrlHost(), m_sitePage); !started) {
-            return started;
-        }
+    if (::testing::AssertionResult started = StartSite(); !started) {
+        return started;
     }
 
-    const EnvironmentOverrides environment{
+    // The stand-in's own variables go only to the cases that need the stand-in: on Windows
+    // they make the shell load it, and every other case runs on the installed runtime.
+    EnvironmentOverrides environment{
         {L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS",
             SiteBrowserArguments(StartUrlHost(), m_site.Port(), m_ignoreCertificateErrors)},
         {L"WEBVIEW2_USER_DATA_FOLDER", userData},
-        {L"WEBVIEW_STANDIN_JOURNAL", m_journalPath},
-        {L"WEBVIEW_STANDIN_FAULTS", faults},
+        {L"WEBVIEW_STANDIN_JOURNAL", m_needsStandin ? m_journalPath : std::wstring()},
+        {L"WEBVIEW_STANDIN_FAULTS", m_needsStandin ? faults : std::wstring()},
     };
+    if (!UseStandInWhereNeeded(environment)) {
+        return ::testing::AssertionFailure() << "the stand-in runtime's build folder is unknown";
+    }
     m_shell = StartProcess(program, environment, showCommand);
     if (!m_shell) {
         return ::testing::AssertionFailure()
@@ -85,6 +89,11 @@ void ShellTest::TearDown()
     }
     m_firstCaption = WindowCaption(m_window);
     return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult ShellTest::StartSite()
+{
+    return m_site.Listening() ? ::testing::AssertionSuccess() : m_site.Start(StartUrlHost(), m_sitePage);
 }
 
 ::testing::AssertionResult ShellTest::WaitForCaption(std::wstring_view caption, std::vector<std::wstring>* seen)

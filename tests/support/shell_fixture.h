@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "identity/utf8.h"
+#include "text/utf8.h"
 #include "app/main_window.h"
 #include "journal_reader.h"
 #include "loopback_site.h"
@@ -43,6 +43,8 @@ protected:
     // waits for its window.
     ::testing::AssertionResult Start(const std::wstring& faults = {}, const std::wstring& program = ShellPath(),
         std::optional<WORD> showCommand = std::nullopt);
+    // Starts the site with m_sitePage unless it runs already.
+    ::testing::AssertionResult StartSite();
     // Polls the caption until it reads `caption`; each new caption seen is appended to `seen`.
     ::testing::AssertionResult WaitForCaption(std::wstring_view caption, std::vector<std::wstring>* seen = nullptr);
     // Polls the journal until an event with that name has been written.
@@ -54,6 +56,7 @@ protected:
     SitePage m_sitePage{kSiteTitle, {}, {}, {}};
     bool m_ignoreCertificateErrors = true; // the runtime is told to accept the site's certificate
     LoopbackSite m_site;
+    bool m_needsStandin = false; // the case reads the journal or injects faults
     ChildProcess m_shell;
     HWND m_window = nullptr;
     std::wstring m_firstCaption; // as read the moment the window was found
@@ -70,5 +73,6 @@ private:
 // runtime they are skipped with the reason.
 class StandinShellTest : public ShellTest {
 protected:
+    StandinShellTest() { m_needsStandin = true; }
     void SetUp() override;
 };

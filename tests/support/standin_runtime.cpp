@@ -4,8 +4,9 @@
 
 #include <optional>
 
-#include "identity/utf8.h"
 #include "runtime_registration.h"
+#include "test_host.h"
+#include "text/utf8.h"
 #include "unix_path.h"
 #include "wil/resource.h"
 
@@ -35,6 +36,10 @@ bool IsFile(const std::wstring& path)
 
 std::optional<std::wstring> RuntimeClientLibrary()
 {
+    // On Windows a case that needs the stand-in is pointed at its build folder.
+    if (!RunningUnderWine() && !StandInRuntimeFolder().empty()) {
+        return StandInRuntimeFolder() + kRuntimeClientLibrary;
+    }
     wchar_t fixed[MAX_PATH];
     const DWORD length = GetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", fixed, MAX_PATH);
     if (length > 0 && length < MAX_PATH) {
@@ -60,7 +65,7 @@ std::string WhyTheRuntimeIsNotTheStandin()
     if (!library) {
         return "no browser runtime is installed";
     }
-    const std::wstring standin = WindowsPathFromUnix(LUMORA_STANDIN_RUNTIME_PATH);
+    const std::wstring standin = WindowsPathFromUnix(LUMORA_STANDIN_RUNTIME_LIBRARY);
     const std::optional<std::string> installed = FileBytes(*library);
     const std::optional<std::string> built = FileBytes(standin);
     if (!built) {

@@ -1,6 +1,6 @@
 // Owners in the manner of the Windows Implementation Library: one template for every
 // handle kind that a single function closes (strings, kernel handles, registry keys,
-// windows), and VARIANT from VariantInit to VariantClear.
+// windows, loaded libraries), and VARIANT from VariantInit to VariantClear.
 #pragma once
 
 #include <windows.h>
@@ -70,6 +70,10 @@ inline void DestroyWindow(HWND window)
 {
     ::DestroyWindow(window);
 }
+inline void FreeLibrary(HMODULE library)
+{
+    ::FreeLibrary(library);
+}
 } // namespace details
 
 using unique_bstr = unique_any<BSTR, details::FreeBstr>;
@@ -84,6 +88,7 @@ public:
 };
 using unique_hkey = unique_any<HKEY, details::CloseKey>;
 using unique_hwnd = unique_any<HWND, details::DestroyWindow>;
+using unique_hmodule = unique_any<HMODULE, details::FreeLibrary>;
 
 // A VARIANT that is initialised on construction and cleared on destruction and reset.
 class unique_variant : public VARIANT {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "identity/ascii.h"
+#include "text/ascii.h"
 
 namespace webview_standin {
 

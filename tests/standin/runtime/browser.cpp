@@ -7,7 +7,7 @@
 #include <wil/resource.h>
 
 #include "ascii_text.h"
-#include "identity/utf8.h"
+#include "text/utf8.h"
 
 namespace webview_standin {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "identity/utf8.h"
+#include "text/utf8.h"
 #include "url.h"
 #include "web_resource_request.h"
 
@@ -352,6 +352,15 @@ void CoreWebView::OnPageEvent(const std::string& method, const Json& params)
             m_source = frame.contains("unreachableUrl") ? WideText(frame, "unreachableUrl")
                                                         : WideText(frame, "url") + WideText(frame, "urlFragment");
         }
+    } else if (method == "Page.loadEventFired") {
+        // Once a document has loaded, its title is asked for too, should a report of the
+        // watcher's have gone by unseen.
+        Send("Runtime.evaluate", Json{{"expression", "document.title"}, {"returnByValue", true}},
+            Guarded([](CoreWebView* self, const Json* result) {
+                if (result != nullptr) {
+                    self->OnTitleReported(WideText(result->value("result", Json::object()), "value"));
+                }
+            }));
     } else if (method == "Page.screencastFrame") {
         OnScreencastFrame(params);
     } else if (method == "Fetch.requestPaused") {

@@ -1,5 +1,6 @@
 // The environment and the entry point that creates it. Completion handlers always
 // run later, from the creating thread's message loop, never inside the call.
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -31,8 +32,9 @@ public:
             if (handler == nullptr) {
                 return E_INVALIDARG;
             }
-            auto request = std::make_shared<ControllerRequest>(ControllerRequest{m_runtime,
-                ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(handler), GetTickCount64()});
+            auto request = std::make_shared<ControllerRequest>(
+                ControllerRequest{m_runtime, ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(handler),
+                    std::chrono::steady_clock::now()});
             m_runtime->tasks->Post([request, parentWindow] { CreateController(request, parentWindow); });
             return S_OK;
         });
@@ -42,7 +44,7 @@ private:
     struct ControllerRequest {
         std::shared_ptr<Runtime> runtime;
         ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> handler;
-        ULONGLONG requestedAt;
+        std::chrono::steady_clock::time_point requestedAt;
     };
 
     static void CreateController(const std::shared_ptr<ControllerRequest>& request, HWND parent)
@@ -91,11 +93,12 @@ private:
             request->runtime->Record(JournalLine("controller.completed").Status("hr", hr));
             request->handler->Invoke(hr, controller.Get());
         };
-        const ULONGLONG due = request->requestedAt + request->runtime->config.controllerDelayMs;
-        const ULONGLONG now = GetTickCount64();
-        if (due > now) {
-            request->runtime->tasks->PostAfter(static_cast<UINT>(due - now), invoke);
-        } else {
+        const auto remaining = request->requestedAt
+            + std::chrono::milliseconds(request->runtime->config.controllerDelayMs) - std::chrono::steady_clock::now();
+        // Rounded up: the timer never fires before its time.
+        const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(remaining).count() + 1;
+        if (remaining.count() <= 0
+            || !request->runtime->tasks->Inbox()->PostAfter(static_cast<unsigned>(milliseconds), invoke)) {
             invoke();
         }
     }

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <map>
 
-#include "identity/utf8.h"
+#include "text/utf8.h"
 
 namespace webview_standin {
 

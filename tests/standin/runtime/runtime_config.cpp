@@ -52,6 +52,19 @@ Faults ParseFaults(std::wstring_view list)
     return faults;
 }
 
+// Up to a minute in decimal digits; anything else is no delay.
+unsigned ParseMilliseconds(std::wstring_view digits)
+{
+    unsigned value = 0;
+    for (wchar_t c : digits) {
+        if (!IsAsciiDigit(c) || value > 60'000) {
+            return 0;
+        }
+        value = value * 10 + static_cast<unsigned>(c - L'0');
+    }
+    return value > 60'000 ? 0 : value;
+}
+
 } // namespace
 
 RuntimeConfig ReadRuntimeConfig()
@@ -64,11 +77,7 @@ RuntimeConfig ReadRuntimeConfig()
         config.chromiumPath = kDefaultChromium;
     }
     config.noSandbox = ReadEnvironmentVariable(L"WEBVIEW_STANDIN_NO_SANDBOX") == L"1";
-    const std::wstring delay = ReadEnvironmentVariable(L"WEBVIEW_STANDIN_CONTROLLER_DELAY_MS");
-    if (!delay.empty() && delay.size() <= 7
-        && std::all_of(delay.begin(), delay.end(), [](wchar_t c) { return IsAsciiDigit(c); })) {
-        config.controllerDelayMs = static_cast<unsigned>(std::stoul(delay));
-    }
+    config.controllerDelayMs = ParseMilliseconds(ReadEnvironmentVariable(L"WEBVIEW_STANDIN_CONTROLLER_DELAY_MS"));
     config.additionalBrowserArguments = ReadEnvironmentVariable(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS");
     config.userDataFolder = ReadEnvironmentVariable(L"WEBVIEW2_USER_DATA_FOLDER");
     config.winePrefix = ReadEnvironmentVariable(L"WINEPREFIX");

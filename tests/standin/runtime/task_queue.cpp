@@ -22,10 +22,9 @@ LRESULT CALLBACK TaskWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return 0;
     }
     if (message == WM_TIMER) {
-        KillTimer(window, wParam);
         if (auto* inbox = reinterpret_cast<TaskInbox*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
             const std::shared_ptr<TaskInbox> keep = inbox->shared_from_this();
-            keep->RunDelayed(wParam);
+            keep->TimerElapsed(wParam);
         }
         return 0;
     }
@@ -60,6 +59,30 @@ bool TaskInbox::Post(Task task)
     return true;
 }
 
+bool TaskInbox::PostAfter(unsigned milliseconds, Task task)
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_closed || SetTimer(m_window, m_lastTimer + 1, milliseconds, nullptr) == 0) {
+        return false;
+    }
+    m_delayed.emplace(++m_lastTimer, std::move(task));
+    return true;
+}
+
+void TaskInbox::TimerElapsed(UINT_PTR timer) noexcept
+{
+    KillTimer(m_window, timer);
+    {
+        const std::lock_guard lock(m_mutex);
+        auto delayed = m_delayed.extract(timer);
+        if (delayed.empty()) {
+            return;
+        }
+        m_tasks.push_back(std::move(delayed.mapped()));
+    }
+    RunWaiting();
+}
+
 void TaskInbox::RunWaiting() noexcept
 {
     if (m_running) {
@@ -85,33 +108,12 @@ std::deque<Task> TaskInbox::Close()
 {
     const std::lock_guard lock(m_mutex);
     m_closed = true;
-    return std::exchange(m_tasks, {});
-}
-
-UINT_PTR TaskInbox::AddDelayed(Task task)
-{
-    const UINT_PTR id = ++m_lastDelayed;
-    m_delayed.emplace(id, std::move(task));
-    return id;
-}
-
-void TaskInbox::RunDelayed(UINT_PTR id)
-{
-    const auto found = m_delayed.find(id);
-    if (found == m_delayed.end()) {
-        return;
+    std::deque<Task> unrun = std::exchange(m_tasks, {});
+    for (auto& [timer, task] : m_delayed) {
+        unrun.push_back(std::move(task));
     }
-    const Task task = std::move(found->second);
-    m_delayed.erase(found);
-    task();
-}
-
-void TaskQueue::PostAfter(UINT milliseconds, Task task)
-{
-    const UINT_PTR id = m_inbox->AddDelayed(std::move(task));
-    if (SetTimer(m_window, id, milliseconds, nullptr) == 0) {
-        m_inbox->Post([inbox = m_inbox.get(), id] { inbox->RunDelayed(id); });
-    }
+    m_delayed.clear();
+    return unrun;
 }
 
 std::unique_ptr<TaskQueue> TaskQueue::Create()
@@ -138,7 +140,6 @@ TaskQueue::~TaskQueue()
 {
     // Destroyed here, outside the inbox's lock: releasing a task's captures may post.
     const std::deque<Task> unrun = m_inbox->Close();
-    const std::map<UINT_PTR, Task> delayed = m_inbox->TakeDelayed();
     SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
     if (GetWindowThreadProcessId(m_window, nullptr) == GetCurrentThreadId()) {
         DestroyWindow(m_window);

@@ -1,5 +1,6 @@
 // The runtime's work for the shell's thread: tasks posted from any thread run one at
-// a time from that thread's message loop, through a hidden message-only window.
+// a time from that thread's message loop, through a hidden message-only window; a
+// delayed task waits on that window's timer.
 #pragma once
 
 #include <windows.h>
@@ -9,7 +10,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <utility>
 
 namespace webview_standin {
 
@@ -26,6 +26,11 @@ public:
 
     // False when the queue is gone and the task was dropped.
     bool Post(Task task);
+    // Runs the task from the loop once the time has passed; on the queue's thread only.
+    // False when the queue is gone or no timer could be set.
+    bool PostAfter(unsigned milliseconds, Task task);
+    // The delayed task's time has come (the window's WM_TIMER).
+    void TimerElapsed(UINT_PTR timer) noexcept;
 
     // Runs the waiting tasks; a task that pumps messages does not start the next one.
     void RunWaiting() noexcept;
@@ -33,19 +38,14 @@ public:
     // Ends posting and hands back the tasks that never ran.
     std::deque<Task> Close();
 
-    // Tasks waiting for their timer, on the queue's thread only: the timer's id.
-    UINT_PTR AddDelayed(Task task);
-    void RunDelayed(UINT_PTR id);
-    std::map<UINT_PTR, Task> TakeDelayed() { return std::exchange(m_delayed, {}); }
-
 private:
     std::mutex m_mutex;
     std::deque<Task> m_tasks;
+    std::map<UINT_PTR, Task> m_delayed; // by timer id
+    UINT_PTR m_lastTimer = 0;
     HWND m_window;
     bool m_closed = false;
     bool m_running = false; // only touched on the queue's thread
-    std::map<UINT_PTR, Task> m_delayed;
-    UINT_PTR m_lastDelayed = 0;
 };
 
 class TaskQueue {
@@ -59,8 +59,6 @@ public:
     ~TaskQueue();
 
     void Post(Task task) { m_inbox->Post(std::move(task)); }
-    // Runs the task from the loop once the time has passed; dropped with the queue.
-    void PostAfter(UINT milliseconds, Task task);
     const std::shared_ptr<TaskInbox>& Inbox() const noexcept { return m_inbox; }
 
 private:

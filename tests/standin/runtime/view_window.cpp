@@ -79,8 +79,15 @@ LRESULT CALLBACK ViewWindow::WindowProc(HWND window, UINT message, WPARAM wParam
     auto* self = reinterpret_cast<ViewWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (self != nullptr) {
         switch (message) {
-        case WM_PAINT:
-            self->Paint();
+        case WM_PAINT: {
+            PAINTSTRUCT paint{};
+            const HDC dc = BeginPaint(window, &paint);
+            self->Paint(dc);
+            EndPaint(window, &paint);
+            return 0;
+        }
+        case WM_PRINTCLIENT:
+            self->Paint(reinterpret_cast<HDC>(wParam));
             return 0;
         case WM_NCDESTROY:
             self->m_window = nullptr;
@@ -93,10 +100,8 @@ LRESULT CALLBACK ViewWindow::WindowProc(HWND window, UINT message, WPARAM wParam
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-void ViewWindow::Paint() const
+void ViewWindow::Paint(HDC dc) const
 {
-    PAINTSTRUCT paint{};
-    HDC dc = BeginPaint(m_window, &paint);
     RECT area{};
     GetClientRect(m_window, &area);
     const auto width = static_cast<LONG>(m_frame.width);
@@ -117,7 +122,6 @@ void ViewWindow::Paint() const
     const RECT below{0, height, std::min(width, area.right), area.bottom};
     FillRect(dc, &right, white);
     FillRect(dc, &below, white);
-    EndPaint(m_window, &paint);
 }
 
 } // namespace webview_standin

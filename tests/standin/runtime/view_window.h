@@ -30,7 +30,8 @@ public:
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    void Paint() const;
+    // Also into another device context, for WM_PRINTCLIENT.
+    void Paint(HDC dc) const;
 
     HWND m_window = nullptr; // cleared when the parent takes the window down with it
     FrameImage m_frame;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "identity/utf8.h"
+#include "text/utf8.h"
 
 namespace testing_text {
 

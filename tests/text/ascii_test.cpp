@@ -1,4 +1,4 @@
-#include "identity/ascii.h"
+#include "text/ascii.h"
 
 #include <gtest/gtest.h>
 

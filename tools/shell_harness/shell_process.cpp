@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "identity/ascii.h"
+#include "text/ascii.h"
 #include "process_launch.h"
 
 namespace {
