@@ -7,12 +7,13 @@ LUMORA_TEST_PACKAGES=(
     cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev
     nlohmann-json3-dev clang libclang-rt-dev clang-format git
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-    wine wine64 xvfb xauth nsis
-    chromium nodejs
+    wine wine64 xvfb xauth nsis procps
+    chromium nodejs openssl
 )
 LUMORA_RUN_PACKAGES=(
     cmake ninja-build nlohmann-json3-dev g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-    wine wine64 xvfb xauth imagemagick nodejs
+    wine wine64 xvfb xauth imagemagick procps
+    chromium nodejs openssl
 )
 
 ensure_packages() {

@@ -7,7 +7,13 @@
 # (LUMORA_DEMO=1 points it at the loopback demo site instead), and waits until it is closed.
 # Without one: runs it under Xvfb against the demo site, prints the captions the window
 # went through and the user agent the site received, saves build/run-screenshot.png,
-# closes the window and prints the saved placement.
+# closes the window and prints the saved placement. LUMORA_DOCS_SCREENSHOT=1 also
+# writes that screenshot, made smaller, to docs/lumora.png (the README's picture).
+#
+# The demo site is the tests' https site (tests/support/loopback_site.mjs, on Node, with
+# a certificate made by openssl for the start URL's host); the runtime reaches it
+# through its own browser switches, as the tests do:
+#   WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS='--host-resolver-rules="MAP <host> 127.0.0.1:<port>" --ignore-certificate-errors'
 #
 # Each of its own lines carries the seconds since it started. A first run builds the
 # Windows programs and makes the prefix, about a minute, mostly the build; a later one
@@ -48,7 +54,7 @@ start_host=${start_host%%:*}
 # shellcheck source=scripts/wine.sh
 source "$root/scripts/wine.sh"
 export WINEPREFIX=$prefix
-unset WEBVIEW_STANDIN_HOSTS WEBVIEW_STANDIN_FAULTS WEBVIEW_STANDIN_JOURNAL
+unset WEBVIEW_STANDIN_FAULTS WEBVIEW_STANDIN_JOURNAL WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS
 
 demo_pid=
 cleanup() {
@@ -59,6 +65,8 @@ cleanup() {
     if ((${headless:-0})); then
         wine_leaves_its_windows_to_a_manager
     fi
+    # A browser that outlived its shell (the stand-in marks each with the prefix).
+    stop_standin_browsers
     stop_wineserver
     stop_xvfb
     log "done"
@@ -85,13 +93,16 @@ mkdir -p "$build"
     install_standin_runtime "$standin_runtime"
 ) 9>"$build/run-prefix.lock"
 log "wine prefix ready"
+# The installation above ran in a subshell: its settings for the stand-in are made here.
+export_standin_settings
 if ((headless)); then
     wine_manages_its_windows
 fi
 
 start_demo_site() {
     local site_log=$build/run-demo-site.log
-    node "$root/scripts/demo-site/server.mjs" "$demo_title" >"$site_log" 2>&1 </dev/null &
+    node "$root/tests/support/loopback_site.mjs" --demo --host "$start_host" --title "$demo_title" \
+        --log "$build/run-demo-site.jsonl" >"$site_log" 2>&1 </dev/null &
     demo_pid=$!
     local port=
     for _ in $(seq 100); do
@@ -100,8 +111,8 @@ start_demo_site() {
         sleep 0.1
     done
     [[ -n $port ]] || { echo "the demo site did not start (see $site_log)" >&2; exit 1; }
-    export WEBVIEW_STANDIN_HOSTS="$start_host=127.0.0.1:$port"
-    log "demo site on 127.0.0.1:$port stands in for $start_host"
+    export WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS="--host-resolver-rules=\"MAP $start_host 127.0.0.1:$port\" --ignore-certificate-errors"
+    log "demo site on https://127.0.0.1:$port stands in for $start_host"
 }
 
 print_site_requests() {
@@ -134,8 +145,15 @@ status=0
 timeout 180 wine "$watch" start "$demo_title" 120 </dev/null | tr -d '\r' || status=$?
 
 log "screenshot"
+# The engine's frames follow the title; give the view a moment to paint the page.
+sleep 2
 if timeout 60 import -display "$DISPLAY" -window root "$build/run-screenshot.png"; then
     echo "$build/run-screenshot.png"
+    if [[ ${LUMORA_DOCS_SCREENSHOT:-0} == 1 ]]; then
+        mkdir -p "$root/docs"
+        convert "$build/run-screenshot.png" -resize 800x -strip -colors 256 PNG8:"$root/docs/lumora.png"
+        echo "$root/docs/lumora.png"
+    fi
 else
     echo "no screenshot"
 fi

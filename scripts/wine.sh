@@ -86,10 +86,21 @@ start_wine_run() {
 
 # The stand-in browser runtime ($1, its EmbeddedBrowserWebView.dll), installed into
 # $WINEPREFIX as the WebView2 Runtime installs itself: a versioned folder under
-# Program Files (x86) and the stable channel's per-machine registration.
+# Program Files (x86) and the stable channel's per-machine registration. A Wine process
+# cannot tell the Unix user it runs as; Chromium's sandbox refuses root, so the run
+# tells the stand-in to start its browser without it (WEBVIEW_STANDIN_NO_SANDBOX).
 LUMORA_STANDIN_RUNTIME_VERSION=120.0.2210.91
+
+# The stand-in's settings that depend on the run's user: Chromium refuses to run as root
+# with its sandbox, and a Wine process cannot tell that it is root.
+export_standin_settings() {
+    if [[ $(id -u) == 0 ]]; then
+        export WEBVIEW_STANDIN_NO_SANDBOX=1
+    fi
+}
 install_standin_runtime() {
     local dll=$1
+    export_standin_settings
     local folder="C:\\Program Files (x86)\\Microsoft\\EdgeWebView\\Application\\$LUMORA_STANDIN_RUNTIME_VERSION"
     local target="$WINEPREFIX/drive_c/Program Files (x86)/Microsoft/EdgeWebView/Application/$LUMORA_STANDIN_RUNTIME_VERSION/EBWebView/x64"
     mkdir -p "$target"
@@ -99,10 +110,38 @@ install_standin_runtime() {
         /v EBWebView /t REG_SZ /d "$folder" /reg:32 /f </dev/null >/dev/null 2>&1
 }
 
+# The tests' https sites (tests/support/loopback_site.mjs) run while their life file,
+# inside the prefix, exists: removing the prefix ends them. Wine starts a Unix program
+# detached from its Windows parent, so nothing else would; the wait makes sure none
+# outlives the run.
+stop_loopback_sites() {
+    local pattern="loopback_site\.mjs --while-exists $WINEPREFIX/"
+    for _ in $(seq 50); do
+        pgrep -f -- "$pattern" >/dev/null || return 0
+        sleep 0.1
+    done
+    pkill -KILL -f -- "$pattern" 2>/dev/null || true
+}
+
+# The stand-in closes its browser when its last user lets go; a browser that outlives
+# its shell (a test that crashed or timed out) is ended here. The stand-in marks each
+# browser it starts with the prefix; the browser's helpers end with it.
+stop_standin_browsers() {
+    local pattern="--lumora-standin-prefix=$WINEPREFIX( |$)"
+    pkill -TERM -f -- "$pattern" 2>/dev/null || return 0
+    for _ in $(seq 50); do
+        pgrep -f -- "$pattern" >/dev/null || return 0
+        sleep 0.1
+    done
+    pkill -KILL -f -- "$pattern" 2>/dev/null || true
+}
+
 stop_wine_run() {
     if [[ -n "${WINEPREFIX:-}" && -d "$WINEPREFIX" ]]; then
+        stop_standin_browsers
         stop_wineserver
         rm -rf "$WINEPREFIX"
+        stop_loopback_sites
     fi
     stop_xvfb
     trap - EXIT

@@ -1,5 +1,7 @@
 // Start-up figures of the shell beside its floor: in each round it starts a bare window
-// program (bare_window.exe), then lumora.exe against a loopback site with a runtime
+// program (bare_window.exe), then lumora.exe against the loopback https site (reached
+// through the runtime's own browser switches, a fresh user-data folder each start, so
+// each start also starts its browser) with a runtime
 // that delivers its controller at once, then with one that takes 150 ms (the stand-in's
 // WEBVIEW_STANDIN_CONTROLLER_DELAY_MS), and prints the median time from process
 // creation to each milestone, the shell's distance to the floor and the time from the
@@ -19,11 +21,12 @@
 
 #include "text/utf8.h"
 #include "journal_reader.h"
-#include "loopback_http_server.h"
+#include "loopback_site.h"
 #include "program_output.h"
 #include "shell_paths.h"
 #include "shell_process.h"
 #include "start_url.h"
+#include "temporary_files.h"
 #include "unix_path.h"
 
 namespace {
@@ -43,16 +46,6 @@ double MicrosecondsNow()
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&counter);
     return static_cast<double>(counter.QuadPart) * 1e6 / static_cast<double>(frequency.QuadPart);
-}
-
-std::wstring NewJournalPath()
-{
-    wchar_t directory[MAX_PATH];
-    wchar_t file[MAX_PATH];
-    if (!GetTempPathW(MAX_PATH, directory) || !GetTempFileNameW(directory, L"lsb", 0, file)) {
-        return {};
-    }
-    return file;
 }
 
 // Milliseconds from process creation to the first event the predicate accepts.
@@ -152,18 +145,21 @@ ShellFigures NewShellFigures(const char* runtime)
 // Starts the program with the site mapped and a new journal, waits for its window to be
 // visible (and, for the shell, for the site's title in the caption), closes it and
 // returns its journal; nothing when it shows no window.
-std::optional<Journal> StartAndClose(const std::wstring& program, const LoopbackHttpServer& site, unsigned delayMs,
+std::optional<Journal> StartAndClose(const std::wstring& program, const LoopbackSite& site, unsigned delayMs,
     bool waitForSite, Milestone& visible, Milestone* caption)
 {
-    const std::wstring journalPath = NewJournalPath();
+    const std::wstring journalPath = NewTemporaryFile(L"lsb");
+    const std::wstring userData = NewTemporaryFolder(L"lsu");
     const double launched = MicrosecondsNow();
     ChildProcess process = StartProcess(program,
-        {{L"WEBVIEW_STANDIN_HOSTS", StartUrlHost() + L"=127.0.0.1:" + std::to_wstring(site.Port())},
-            {L"WEBVIEW_STANDIN_JOURNAL", journalPath}, {L"WEBVIEW_STANDIN_FAULTS", L""},
+        {{L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", SiteBrowserArguments(StartUrlHost(), site.Port())},
+            {L"WEBVIEW2_USER_DATA_FOLDER", userData}, {L"WEBVIEW_STANDIN_JOURNAL", journalPath},
+            {L"WEBVIEW_STANDIN_FAULTS", L""},
             {L"WEBVIEW_STANDIN_CONTROLLER_DELAY_MS", delayMs > 0 ? std::to_wstring(delayMs) : L""}});
     const HWND window = process ? WaitForShellWindow(process, kTimeout) : nullptr;
     if (!window) {
         DeleteFileW(journalPath.c_str());
+        RemoveFolderTree(userData);
         return std::nullopt;
     }
     const auto deadline = std::chrono::steady_clock::now() + kTimeout;
@@ -183,10 +179,11 @@ std::optional<Journal> StartAndClose(const std::wstring& program, const Loopback
     process.WaitForExit(kTimeout);
     Journal journal = ReadJournal(journalPath);
     DeleteFileW(journalPath.c_str());
+    RemoveFolderTree(userData);
     return journal;
 }
 
-bool RunShell(const LoopbackHttpServer& site, unsigned delayMs, ShellFigures& figures)
+bool RunShell(const LoopbackSite& site, unsigned delayMs, ShellFigures& figures)
 {
     const std::optional<Journal> journal
         = StartAndClose(ShellPath(), site, delayMs, true, figures.visible, &figures.siteCaption);
@@ -212,9 +209,10 @@ int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     constexpr unsigned kSlowControllerMs = 150;
-    LoopbackHttpServer site(Utf8FromWide(kSiteTitle));
-    if (!site.Listening()) {
-        std::printf("the loopback site could not listen\n");
+    LoopbackSite site;
+    if (const ::testing::AssertionResult started = site.Start(StartUrlHost(), SitePage{kSiteTitle, {}, {}, {}});
+        !started) {
+        std::printf("the loopback site did not start: %s\n", started.message());
         return 1;
     }
     const std::wstring bareWindow = WindowsPathFromUnix(LUMORA_BARE_WINDOW_PATH);

@@ -25,9 +25,9 @@ const BringUpFault kFaults[] = {
     {"NoView", L"no-view", "controller.completed", true},
 };
 
-class BringUpFaultTest : public ShellTest, public ::testing::WithParamInterface<BringUpFault> {};
+class StandinBringUpFaultTest : public StandinShellTest, public ::testing::WithParamInterface<BringUpFault> {};
 
-TEST_P(BringUpFaultTest, StaysAtTheInitialCaptionNavigatesNowhereAndClosesCleanly)
+TEST_P(StandinBringUpFaultTest, StaysAtTheInitialCaptionNavigatesNowhereAndClosesCleanly)
 {
     const BringUpFault& fault = GetParam();
     ASSERT_TRUE(Start(fault.faults));
@@ -59,10 +59,10 @@ TEST_P(BringUpFaultTest, StaysAtTheInitialCaptionNavigatesNowhereAndClosesCleanl
              "view.navigate", "view.navigateToString", "request.sent"}) {
         EXPECT_EQ(journal.Count(name), 0u) << name;
     }
-    EXPECT_TRUE(m_server.Requests().empty());
+    EXPECT_TRUE(m_site.Requests().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Runtime, BringUpFaultTest, ::testing::ValuesIn(kFaults),
+INSTANTIATE_TEST_SUITE_P(Runtime, StandinBringUpFaultTest, ::testing::ValuesIn(kFaults),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,12 +1,44 @@
 // The order of bring-up as the runtime saw it on a normal start: bounds, user agent and
-// title handler before the first navigation, and the view covering the client area.
-#include <gtest/gtest.h>
+// title handler before the first navigation, the view covering the client area, and the
+// titles raised from the loading page's on.
+#include <gmock/gmock.h>
 
 #include "shell_fixture.h"
 
 namespace {
 
-TEST_F(ShellTest, ViewIsSizedAndUserAgentAndTitleHandlerInPlaceBeforeTheFirstNavigation)
+using ::testing::ElementsAre;
+
+std::vector<std::string> TitlesRaised(const Journal& journal)
+{
+    std::vector<std::string> titles;
+    for (const JournalEvent& event : journal.events) {
+        if (event.name == "view.titleChanged") {
+            titles.push_back(event.Text("title"));
+        }
+    }
+    return titles;
+}
+
+TEST_F(StandinShellTest, TheLoadingPagesTitleAndThenTheSitesAreRaisedOnlyOnceTheControllerIsThere)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForCaption(kSiteTitle));
+    ASSERT_TRUE(CloseAndExpectExitCodeZero());
+
+    const Journal journal = CurrentJournal();
+    EXPECT_THAT(journal.malformedLines, ::testing::IsEmpty());
+    EXPECT_THAT(TitlesRaised(journal), ElementsAre(Utf8FromWide(kLoadingPageTitle), Utf8FromWide(kSiteTitle)));
+    // The caption changes only through the title handler, which exists only once the
+    // controller is there.
+    const std::optional<size_t> controllerReady = journal.Find("controller.completed");
+    const std::optional<size_t> firstTitle = journal.Find("view.titleChanged");
+    ASSERT_TRUE(controllerReady);
+    ASSERT_TRUE(firstTitle);
+    EXPECT_LT(*controllerReady, *firstTitle);
+}
+
+TEST_F(StandinShellTest, ViewIsSizedAndUserAgentAndTitleHandlerInPlaceBeforeTheFirstNavigation)
 {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(WaitForCaption(kSiteTitle));

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "text/utf8.h"
-#include "loopback_http_server.h"
+#include "loopback_site.h"
 #include "placement_registry.h"
 #include "shell_paths.h"
 #include "shell_process.h"
@@ -54,13 +54,19 @@ bool WaitUntil(Condition&& condition)
 
 int StartAndMove()
 {
-    LoopbackHttpServer site(Utf8FromWide(kSiteTitle));
-    if (!site.Listening() || !DeletePlacementKey() || !StorePlacement(kStored)) {
+    LoopbackSite site;
+    if (!site.Start(StartUrlHost(), SitePage{kSiteTitle, {}, {}, {}}) || !DeletePlacementKey()
+        || !StorePlacement(kStored)) {
         std::printf("cannot set up the site or the placement\n");
         return 1;
     }
-    ChildProcess shell = StartProcess(
-        ShellPath(), {{L"WEBVIEW_STANDIN_HOSTS", StartUrlHost() + L"=127.0.0.1:" + std::to_wstring(site.Port())}});
+    // A browser of this run's own, in the prefix of its own, not one that another test
+    // started beside the shell's exe with its own site's switches.
+    wchar_t temporary[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temporary);
+    ChildProcess shell = StartProcess(ShellPath(),
+        {{L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", SiteBrowserArguments(StartUrlHost(), site.Port())},
+            {L"WEBVIEW2_USER_DATA_FOLDER", std::wstring(temporary) + L"lumora-end-session.WebView2"}});
     const HWND window = shell ? WaitForShellWindow(shell, kTimeout) : nullptr;
     if (window == nullptr) {
         std::printf("no shell window\n");

@@ -16,6 +16,7 @@ mkdir -p "$work"
 WINEPREFIX=$(mktemp -d "$work/wineprefix.XXXXXX")
 export WINEPREFIX
 cleanup() {
+    stop_standin_browsers
     stop_wineserver
     rm -rf "$WINEPREFIX"
 }

@@ -1,24 +1,12 @@
 // A first start with an empty registry: the window, its captions and when they change,
-// and what the show command of the start-up information makes of the window.
+// and what the show command of the start-up information makes of the window. (The
+// titles as the runtime raised them: bring_up_order_test.)
 #include <gmock/gmock.h>
 
 #include "maximised_default.h"
 #include "shell_fixture.h"
 
 namespace {
-
-using ::testing::ElementsAre;
-
-std::vector<std::string> TitlesRaised(const Journal& journal)
-{
-    std::vector<std::string> titles;
-    for (const JournalEvent& event : journal.events) {
-        if (event.name == "view.titleChanged") {
-            titles.push_back(event.Text("title"));
-        }
-    }
-    return titles;
-}
 
 TEST_F(ShellTest, FirstStartIsMaximisedAndCaptionGoesFromTarnholtThroughLoadingPageToSite)
 {
@@ -37,18 +25,6 @@ TEST_F(ShellTest, FirstStartIsMaximisedAndCaptionGoesFromTarnholtThroughLoadingP
     EXPECT_TRUE(IsWindowVisible(m_window));
     EXPECT_FALSE(IsIconic(m_window));
     ExpectMaximisedDefault(m_window);
-
-    const Journal journal = CurrentJournal();
-    EXPECT_THAT(journal.malformedLines, ::testing::IsEmpty());
-    EXPECT_THAT(TitlesRaised(journal), ElementsAre(Utf8FromWide(kLoadingPageTitle), Utf8FromWide(kSiteTitle)));
-    // The caption changes only through the title handler, which exists only once the
-    // controller is there.
-    const std::optional<size_t> controllerReady = journal.Find("controller.completed");
-    const std::optional<size_t> firstTitle = journal.Find("view.titleChanged");
-    ASSERT_TRUE(controllerReady);
-    ASSERT_TRUE(firstTitle);
-    EXPECT_LT(*controllerReady, *firstTitle);
-
     ASSERT_TRUE(CloseAndExpectExitCodeZero());
 }
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST_F(ShellTest, WithoutResource201TheFirstNavigationIsTheStartUrl)
+TEST_F(StandinShellTest, WithoutResource201TheFirstNavigationIsTheStartUrl)
 {
     ASSERT_TRUE(Start(L"", WindowsPathFromUnix(LUMORA_SHELL_WITHOUT_LOADING_PAGE_PATH)));
     EXPECT_EQ(m_firstCaption, kInitialCaption);
@@ -21,8 +21,8 @@ TEST_F(ShellTest, WithoutResource201TheFirstNavigationIsTheStartUrl)
     const std::optional<size_t> navigation = journal.Find("view.navigate");
     ASSERT_TRUE(navigation);
     EXPECT_EQ(journal.events[*navigation].Text("uri"), Utf8FromWide(kStartUrl));
-    ASSERT_FALSE(m_server.Requests().empty());
-    EXPECT_EQ(m_server.Requests().front().requestLine, "GET / HTTP/1.1");
+    ASSERT_FALSE(m_site.Requests().empty());
+    EXPECT_EQ(m_site.Requests().front().requestLine, "GET / HTTP/1.1");
 }
 
 } // namespace

@@ -16,14 +16,17 @@
 namespace {
 
 // Changes the stable channel's registrations for one test and puts the run's back.
-class RuntimeDiscoveryTest : public ShellTest {
+class StandinRuntimeDiscoveryTest : public StandinShellTest {
 protected:
     void SetUp() override
     {
         if (!RunningUnderWine()) {
             GTEST_SKIP() << kChangesRuntimeRegistration;
         }
-        ShellTest::SetUp();
+        StandinShellTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
         m_machine = ReadRuntimeRegistration(HKEY_LOCAL_MACHINE, kStableChannel);
         m_user = ReadRuntimeRegistration(HKEY_CURRENT_USER, kStableChannel);
         m_saved = true;
@@ -43,7 +46,7 @@ protected:
     bool m_saved = false;
 };
 
-TEST_F(RuntimeDiscoveryTest, WithoutARuntimeTheWindowStaysAtItsFirstCaptionAndClosesCleanly)
+TEST_F(StandinRuntimeDiscoveryTest, WithoutARuntimeTheWindowStaysAtItsFirstCaptionAndClosesCleanly)
 {
     ASSERT_TRUE(WriteRuntimeRegistration(HKEY_LOCAL_MACHINE, kStableChannel, std::nullopt));
     ASSERT_TRUE(Start());
@@ -58,10 +61,10 @@ TEST_F(RuntimeDiscoveryTest, WithoutARuntimeTheWindowStaysAtItsFirstCaptionAndCl
     ASSERT_TRUE(stored) << "closing saved no placement";
     EXPECT_EQ(*stored, m_closedRect);
     EXPECT_TRUE(CurrentJournal().events.empty()) << "a runtime was loaded";
-    EXPECT_TRUE(m_server.Requests().empty());
+    EXPECT_TRUE(m_site.Requests().empty());
 }
 
-TEST_F(RuntimeDiscoveryTest, APerUserInstallIsFoundBeforeThePerMachineOne)
+TEST_F(StandinRuntimeDiscoveryTest, APerUserInstallIsFoundBeforeThePerMachineOne)
 {
     wchar_t localAppData[MAX_PATH] = {};
     ASSERT_NE(GetEnvironmentVariableW(L"LOCALAPPDATA", localAppData, MAX_PATH), 0u);
@@ -87,7 +90,7 @@ TEST_F(RuntimeDiscoveryTest, APerUserInstallIsFoundBeforeThePerMachineOne)
     DeleteFileW(library.c_str());
 }
 
-TEST_F(ShellTest, TheStandInsBuildFolderAsAFixedVersionRuntimeIsLoadedBeforeTheInstalledOne)
+TEST_F(StandinShellTest, TheStandInsBuildFolderAsAFixedVersionRuntimeIsLoadedBeforeTheInstalledOne)
 {
     const std::wstring folder = StandInRuntimeFolder();
     ASSERT_FALSE(folder.empty()) << "the stand-in's library is not in a runtime folder's layout";

@@ -1,7 +1,8 @@
-// The user agent on the wire: every request carries the composed one exactly once,
-// whichever route applied it, and the header route's handlers are gone after closing;
-// it names this machine's processor and model although the shell's UI thread is a
-// single-threaded apartment, where a WMI query gets nothing.
+// The user agent on the wire: every request, the document's and its image's, carries the
+// composed one exactly once, whichever route applied it, and the header route's
+// handlers are gone after closing; it names this machine's processor and model
+// although the shell's UI thread is a single-threaded apartment, where a WMI query gets
+// nothing.
 #include <gmock/gmock.h>
 
 #include <map>
@@ -96,9 +97,9 @@ size_t HandlersAdded(const Journal& journal, std::string_view kind)
     return count;
 }
 
-class UserAgentRouteTest : public ShellTest, public ::testing::WithParamInterface<UserAgentRoute> {};
+class StandinUserAgentRouteTest : public StandinShellTest, public ::testing::WithParamInterface<UserAgentRoute> {};
 
-TEST_P(UserAgentRouteTest, EveryRequestCarriesTheComposedUserAgentExactlyOnce)
+TEST_P(StandinUserAgentRouteTest, EveryRequestCarriesTheComposedUserAgentExactlyOnce)
 {
     const UserAgentRoute& route = GetParam();
     const std::string userAgent = ComposedUserAgent();
@@ -106,10 +107,13 @@ TEST_P(UserAgentRouteTest, EveryRequestCarriesTheComposedUserAgentExactlyOnce)
 
     ASSERT_TRUE(Start(route.faults));
     ASSERT_TRUE(WaitForCaption(kSiteTitle));
+    // The site's page shows an image: a subresource request that the engine makes.
+    ASSERT_TRUE(m_site.WaitForRequest("/pixel.png", kCaptionTimeout));
     ASSERT_TRUE(CloseAndExpectExitCodeZero());
 
-    const std::vector<ReceivedRequest> requests = m_server.Requests();
-    ASSERT_FALSE(requests.empty());
+    const std::vector<ReceivedRequest> requests = m_site.Requests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests.front().requestLine, "GET / HTTP/1.1");
     for (const ReceivedRequest& request : requests) {
         EXPECT_THAT(request.HeaderValues("User-Agent"), ElementsAre(userAgent)) << request.requestLine;
     }
@@ -137,7 +141,7 @@ TEST_P(UserAgentRouteTest, EveryRequestCarriesTheComposedUserAgentExactlyOnce)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Routes, UserAgentRouteTest, ::testing::ValuesIn(kRoutes),
+INSTANTIATE_TEST_SUITE_P(Routes, StandinUserAgentRouteTest, ::testing::ValuesIn(kRoutes),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Under Wine an activating first show leaves the thread an implicit single-threaded
@@ -176,7 +180,7 @@ TEST_P(UserAgentOfThisMachineTest, NamesTheProcessorAndModelThatWmiGivesAThreadO
     ASSERT_TRUE(WaitForCaption(kSiteTitle));
     ASSERT_TRUE(CloseAndExpectExitCodeZero());
 
-    const std::vector<ReceivedRequest> requests = m_server.Requests();
+    const std::vector<ReceivedRequest> requests = m_site.Requests();
     ASSERT_FALSE(requests.empty());
     const std::vector<std::string> sent = requests.front().HeaderValues("User-Agent");
     ASSERT_EQ(sent.size(), 1u);

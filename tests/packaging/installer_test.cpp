@@ -466,9 +466,10 @@ std::wstring MessageText(HWND message)
 
 TEST_F(InstallerTest, FinishPageRunsLumoraWhenLeftChecked)
 {
-    // The shell the installer starts inherits the site's mapping from us.
-    const ScopedVariable hosts(
-        L"WEBVIEW_STANDIN_HOSTS", StartUrlHost() + L"=127.0.0.1:" + std::to_wstring(m_server.Port()));
+    // The shell the installer starts inherits the site's switches from us.
+    ASSERT_TRUE(StartSite());
+    const ScopedVariable switches(
+        L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", SiteBrowserArguments(StartUrlHost(), m_site.Port()));
     JobProcess setup;
     ASSERT_TRUE(setup.Start(L"\"" + InstallerPath() + L"\""));
     const HWND wizard = WaitForWindow(setup, IsWizard, kWindowTimeout);

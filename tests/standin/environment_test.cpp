@@ -1,8 +1,12 @@
 // Bring-up: when and where the handlers run, the faults the runtime can be told to
 // show, the view's child window and the event registrations.
+#include <winsock2.h>
+
 #include <wil/resource.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "journal_reader.h"
@@ -235,34 +239,54 @@ TEST_F(EnvironmentTest, BoundsMoveTheViewWindowExactly)
     }
 }
 
-TEST_F(EnvironmentTest, ViewWindowPaintsBlackTextOnWhite)
+TEST_F(EnvironmentTest, BoundsSizeTheEnginesViewport)
 {
     const ComPtr<ICoreWebView2> view = CreateView();
     ASSERT_TRUE(view);
-    ASSERT_TRUE(LoadHtml(view.Get(), L"<title>WWWWWWWWWWWWWWWW</title>"));
+    ASSERT_TRUE(LoadHtml(view.Get(),
+        L"<title>unsized</title><script>const show = () => document.title = innerWidth + 'x' + innerHeight;"
+        L"addEventListener('resize', show);</script>"));
+    const std::pair<RECT, const wchar_t*> cases[] = {
+        {{0, 0, 300, 200}, L"300x200"},
+        {{10, 20, 410, 320}, L"400x300"},
+        {{0, 0, 624, 441}, L"624x441"},
+    };
+    for (const auto& [bounds, viewport] : cases) {
+        SCOPED_TRACE(testing::Message() << bounds.right - bounds.left << "x" << bounds.bottom - bounds.top);
+        ASSERT_EQ(g_log.controller->put_Bounds(bounds), S_OK);
+        EXPECT_TRUE(WaitForTitle(view.Get(), viewport)) << testing::PrintToString(DocumentTitle(view.Get()));
+    }
+}
+
+TEST_F(EnvironmentTest, ViewWindowPaintsTheEnginesPixels)
+{
+    const ComPtr<ICoreWebView2> view = CreateView();
+    ASSERT_TRUE(view);
     const HWND child = FindWindowExW(Parent(), nullptr, L"LumoraStandInView", nullptr);
     ASSERT_NE(child, nullptr);
     ShowWindow(Parent(), SW_SHOW);
-    RedrawWindow(child, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-    PumpFor(100);
+    ASSERT_TRUE(LoadHtml(view.Get(), L"<title>green</title><body style='margin:0; background:#33aa77'></body>"));
 
-    const HDC dc = GetDC(child);
-    ASSERT_NE(dc, nullptr);
-    int white = 0;
-    int black = 0;
-    for (int y = 0; y < 40; ++y) {
-        for (int x = 0; x < 200; ++x) {
-            const COLORREF pixel = GetPixel(dc, x, y);
-            white += pixel == RGB(255, 255, 255);
-            black += pixel == RGB(0, 0, 0);
-        }
-    }
-    ReleaseDC(child, dc);
-    if (white == 0 && black == 0) {
-        GTEST_SKIP() << "the display gives no pixels of the window back";
-    }
-    EXPECT_GT(white, 200 * 40 / 2);
-    EXPECT_GT(black, 20);
+    // The window paints into a bitmap of the test's own, so that windows of tests
+    // running beside it on the display cannot cover what it shows.
+    constexpr COLORREF kPageColour = RGB(0x33, 0xAA, 0x77);
+    const HDC screen = GetDC(nullptr);
+    const HDC memory = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, 200, 100);
+    ReleaseDC(nullptr, screen);
+    ASSERT_NE(bitmap, nullptr);
+    const HGDIOBJ previous = SelectObject(memory, bitmap);
+    const auto pixel = [&] {
+        SendMessageW(child, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT);
+        return GetPixel(memory, 40, 30);
+    };
+    // The engine's frames arrive when it has painted: the page's colour is the sentinel.
+    const bool painted = PumpUntil([&] { return pixel() == kPageColour; });
+    const COLORREF last = pixel();
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    EXPECT_TRUE(painted) << std::hex << last;
 }
 
 TEST_F(EnvironmentTest, RegistrationTokensAreDistinctAndRemovalIsSafe)
@@ -297,6 +321,101 @@ TEST_F(EnvironmentTest, RegistrationTokensAreDistinctAndRemovalIsSafe)
     ASSERT_TRUE(DrainEvents(view.Get()));
     EXPECT_EQ(g_log.titles, (std::vector<std::wstring>{L"Two", L"Two"}));
     EXPECT_EQ(view->remove_WebResourceRequested(tokens[2]), S_OK);
+}
+
+} // namespace
+
+namespace {
+
+bool PortAccepts(unsigned port)
+{
+    WSADATA data{};
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) {
+        return false;
+    }
+    const SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<u_short>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool accepted
+        = probe != INVALID_SOCKET && connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (probe != INVALID_SOCKET) {
+        closesocket(probe);
+    }
+    WSACleanup();
+    return accepted;
+}
+
+// The browser's DevTools port, from its user-data folder; 0 when there is none.
+unsigned DevToolsPort(const std::wstring& folder)
+{
+    std::ifstream file(std::filesystem::path(folder) / "DevToolsActivePort");
+    unsigned port = 0;
+    file >> port;
+    return port;
+}
+
+using UserDataTest = StandInTest;
+
+enum class FolderSource { Given, Variable, ExeFolder };
+
+TEST_F(UserDataTest, BrowserRunsOnTheUserDataFolderAndEndsWithTheLastReference)
+{
+    wchar_t exe[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    const std::pair<const char*, FolderSource> cases[] = {
+        {"given", FolderSource::Given},
+        {"WEBVIEW2_USER_DATA_FOLDER", FolderSource::Variable},
+        {"beside the exe", FolderSource::ExeFolder},
+    };
+    for (const auto& [name, source] : cases) {
+        SCOPED_TRACE(name);
+        g_log = HandlerLog{};
+        const std::wstring given = NewFolder(L"given") + L"\\nested\\profile";
+        std::wstring expected = UserDataFolder();
+        if (source == FolderSource::Given) {
+            expected = given;
+        } else if (source == FolderSource::ExeFolder) {
+            SetVariable(L"WEBVIEW2_USER_DATA_FOLDER", L"");
+            expected = std::wstring(exe) + L".WebView2";
+        }
+        ASSERT_EQ(RequestEnvironment(source == FolderSource::Given ? given.c_str() : nullptr), S_OK);
+        ASSERT_TRUE(PumpUntil([] { return g_log.environmentCalls > 0; }, 40000));
+        ASSERT_EQ(g_log.environmentStatus, S_OK);
+        const unsigned port = DevToolsPort(expected);
+        ASSERT_NE(port, 0u) << "no browser on the folder";
+        EXPECT_TRUE(PortAccepts(port));
+
+        g_log = HandlerLog{};
+        EXPECT_TRUE(PumpUntil([port] { return !PortAccepts(port); })) << "the browser outlived its environment";
+        SetVariable(L"WEBVIEW2_USER_DATA_FOLDER", UserDataFolder());
+    }
+}
+
+TEST_F(UserDataTest, FolderThatCannotBeCreatedIsAccessDenied)
+{
+    // A file where a folder on the way should be.
+    const std::wstring blocker = NewFolder(L"blocker");
+    const HANDLE file
+        = CreateFileW(blocker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    const std::wstring folder = blocker + L"\\profile";
+    const std::pair<const char*, bool> cases[] = {{"given", true}, {"WEBVIEW2_USER_DATA_FOLDER", false}};
+    for (const auto& [name, given] : cases) {
+        SCOPED_TRACE(name);
+        g_log = HandlerLog{};
+        SetVariable(L"WEBVIEW2_USER_DATA_FOLDER", given ? UserDataFolder() : folder);
+        ASSERT_EQ(RequestEnvironment(given ? folder.c_str() : nullptr), S_OK);
+        EXPECT_EQ(g_log.environmentCalls, 0) << "invoked inside the creating call";
+        ASSERT_TRUE(PumpUntil([] { return g_log.environmentCalls > 0; }));
+        EXPECT_EQ(g_log.environmentStatus, E_ACCESSDENIED);
+        EXPECT_FALSE(g_log.environment);
+        ASSERT_EQ(g_log.calls.size(), 1u);
+        EXPECT_TRUE(g_log.calls[0].insideDispatch);
+    }
+    DeleteFileW(blocker.c_str());
 }
 
 } // namespace

@@ -13,8 +13,8 @@ std::wstring g_routeUserAgent;
 namespace {
 
 constexpr wchar_t kParentClass[] = L"LumoraStandInTestParent";
-constexpr const wchar_t* kVariables[] = {L"WEBVIEW_STANDIN_FAULTS", L"WEBVIEW_STANDIN_HOSTS",
-    L"WEBVIEW_STANDIN_JOURNAL", L"WEBVIEW_STANDIN_CONTROLLER_DELAY_MS"};
+constexpr const wchar_t* kVariables[] = {L"WEBVIEW_STANDIN_FAULTS", L"WEBVIEW_STANDIN_JOURNAL",
+    L"WEBVIEW_STANDIN_CONTROLLER_DELAY_MS", L"WEBVIEW2_USER_DATA_FOLDER", L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"};
 
 int g_dispatchDepth = 0;
 
@@ -97,22 +97,39 @@ void PumpFor(DWORD milliseconds)
     PumpUntil([] { return false; }, milliseconds);
 }
 
-std::wstring DocumentTitle(ICoreWebView2* view)
+std::wstring ViewText(ICoreWebView2* view, HRESULT (STDMETHODCALLTYPE ICoreWebView2::*getter)(LPWSTR*))
 {
-    wil::unique_cotaskmem_string title;
-    if (FAILED(view->get_DocumentTitle(title.put())) || !title) {
-        return L"<no title>";
+    wil::unique_cotaskmem_string text;
+    if (FAILED((view->*getter)(text.put())) || !text) {
+        return L"<none>";
     }
-    return title.get();
+    return text.get();
 }
 
-std::wstring DocumentSource(ICoreWebView2* view)
+ComPtr<ICoreWebView2Settings2> Settings2Of(ICoreWebView2* view)
 {
-    wil::unique_cotaskmem_string source;
-    if (FAILED(view->get_Source(source.put())) || !source) {
-        return L"<no source>";
+    ComPtr<ICoreWebView2Settings> settings;
+    ComPtr<ICoreWebView2Settings2> settings2;
+    if (FAILED(view->get_Settings(&settings)) || !settings || FAILED(settings.As(&settings2))) {
+        ADD_FAILURE() << "no ICoreWebView2Settings2";
     }
-    return source.get();
+    return settings2;
+}
+
+HRESULT PutUserAgent(ICoreWebView2* view, const wchar_t* userAgent)
+{
+    const ComPtr<ICoreWebView2Settings2> settings = Settings2Of(view);
+    return settings ? settings->put_UserAgent(userAgent) : E_NOINTERFACE;
+}
+
+std::wstring SettingsUserAgent(ICoreWebView2* view)
+{
+    const ComPtr<ICoreWebView2Settings2> settings = Settings2Of(view);
+    wil::unique_cotaskmem_string userAgent;
+    if (!settings || FAILED(settings->get_UserAgent(userAgent.put())) || !userAgent) {
+        return L"<none>";
+    }
+    return userAgent.get();
 }
 
 void StandInTest::SetUp()
@@ -126,6 +143,9 @@ void StandInTest::SetUp()
     }
     g_log = HandlerLog{};
     g_routeUserAgent = L"LumoraRoute/1.0 (header route)";
+    // A browser of the test's own: tests in parallel processes never share one.
+    m_userDataFolder = NewFolder(L"profile");
+    SetVariable(L"WEBVIEW2_USER_DATA_FOLDER", m_userDataFolder);
 
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
@@ -142,6 +162,7 @@ void StandInTest::SetUp()
 
 void StandInTest::TearDown()
 {
+    // Releasing the last references closes the browsers.
     g_log = HandlerLog{};
     if (m_parent != nullptr) {
         DestroyWindow(m_parent);
@@ -155,6 +176,25 @@ void StandInTest::TearDown()
     if (m_comInitialized) {
         CoUninitialize();
     }
+}
+
+// Under the temporary folder, which goes with the test run's prefix: a browser's
+// profile holds Unix links that a recursive delete through Wine would follow.
+std::wstring StandInTest::NewFolder(const wchar_t* purpose)
+{
+    wchar_t directory[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, directory);
+    std::wstring path = std::wstring(directory) + L"lumora-standin-" + purpose + L"-"
+        + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(m_folders) + L"-"
+        + std::to_wstring(GetTickCount64());
+    ++m_folders;
+    return path;
+}
+
+void StandInTest::MapSiteTo(unsigned port)
+{
+    SetVariable(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS",
+        L"--host-resolver-rules=\"MAP pasar.example 127.0.0.1:" + std::to_wstring(port) + L"\"");
 }
 
 std::wstring StandInTest::UseNewJournal()
@@ -174,7 +214,7 @@ void StandInTest::SetVariable(const wchar_t* name, const std::wstring& value)
     SetEnvironmentVariableW(name, value.c_str());
 }
 
-HRESULT StandInTest::RequestEnvironment()
+HRESULT StandInTest::RequestEnvironment(const wchar_t* userDataFolder)
 {
     const auto handler = Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
         [](HRESULT errorCode, ICoreWebView2Environment* environment) -> HRESULT {
@@ -185,7 +225,7 @@ HRESULT StandInTest::RequestEnvironment()
             return S_OK;
         });
     // As the loader calls it for the installed runtime.
-    return CreateWebViewEnvironmentWithOptionsInternal(true, 0, nullptr, nullptr, handler.Get());
+    return CreateWebViewEnvironmentWithOptionsInternal(true, 0, userDataFolder, nullptr, handler.Get());
 }
 
 HRESULT StandInTest::RequestController(ICoreWebView2Environment* environment)

@@ -1,6 +1,7 @@
-// The common ground of the stand-in's tests: a parent window, a message pump, the
-// bring-up of environment, controller and view, and handlers that report to a log
-// (a handler captures nothing, so it reports through a global).
+// The common ground of the stand-in's tests: a parent window, a message pump, a
+// user-data folder (so a browser) of each test's own, the bring-up of environment,
+// controller and view, and handlers that report to a log (a handler captures nothing,
+// so it reports through a global).
 #pragma once
 
 #include <windows.h>
@@ -51,8 +52,24 @@ ComPtr<ICoreWebView2WebResourceRequestedEventHandler> MakeUserAgentRoute();
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 10000);
 void PumpFor(DWORD milliseconds);
 
-std::wstring DocumentTitle(ICoreWebView2* view);
-std::wstring DocumentSource(ICoreWebView2* view);
+// A string property of the view, or "<none>" when the getter fails.
+std::wstring ViewText(ICoreWebView2* view, HRESULT (STDMETHODCALLTYPE ICoreWebView2::*getter)(LPWSTR*));
+inline std::wstring DocumentTitle(ICoreWebView2* view)
+{
+    return ViewText(view, &ICoreWebView2::get_DocumentTitle);
+}
+inline std::wstring DocumentSource(ICoreWebView2* view)
+{
+    return ViewText(view, &ICoreWebView2::get_Source);
+}
+
+// The view's settings through ICoreWebView2Settings2, null (with the failure
+// reported) when the view gives none.
+ComPtr<ICoreWebView2Settings2> Settings2Of(ICoreWebView2* view);
+// put_UserAgent through the view's settings; the failure when there are none.
+HRESULT PutUserAgent(ICoreWebView2* view, const wchar_t* userAgent);
+// The user agent that the settings report.
+std::wstring SettingsUserAgent(ICoreWebView2* view);
 
 class StandInTest : public ::testing::Test {
 protected:
@@ -63,11 +80,18 @@ protected:
     static void SetVariable(const wchar_t* name, const std::wstring& value);
 
     HWND Parent() const noexcept { return m_parent; }
+    // The test's own user-data folder (WEBVIEW2_USER_DATA_FOLDER).
+    const std::wstring& UserDataFolder() const noexcept { return m_userDataFolder; }
+    // A new folder's path under the temporary folder.
+    std::wstring NewFolder(const wchar_t* purpose);
+    // Sends the site's host to the loopback port, through the browser's own switches.
+    static void MapSiteTo(unsigned port);
 
     // Points the runtime's journal at a new file, removed after the test; its path.
     std::wstring UseNewJournal();
 
-    HRESULT RequestEnvironment();
+    // As the loader calls the installed runtime; a user-data folder given or none.
+    HRESULT RequestEnvironment(const wchar_t* userDataFolder = nullptr);
     HRESULT RequestController(ICoreWebView2Environment* environment);
     // Environment, controller sized to the parent's client area, view with the title
     // recorder; null, with the failure reported, when a step fails.
@@ -85,5 +109,7 @@ private:
     HWND m_parent = nullptr;
     bool m_comInitialized = false;
     std::vector<std::wstring> m_journalPaths;
+    int m_folders = 0;
+    std::wstring m_userDataFolder;
     std::vector<std::pair<const wchar_t*, std::optional<std::wstring>>> m_savedVariables;
 };

@@ -96,8 +96,9 @@ ReceivedRequest ParseRequest(std::string text)
 
 std::string PageTitled(std::string_view titleUtf8)
 {
-    return "<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\"><title>" + std::string(titleUtf8)
-        + "</title></head><body><p>Loopback marketplace</p></body></html>\r\n";
+    // An icon of its own, so that a browser asks for no /favicon.ico at a time of its choosing.
+    return "<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\"><link rel=\"icon\" href=\"data:,\"><title>"
+        + std::string(titleUtf8) + "</title></head><body><p>Loopback marketplace</p></body></html>\r\n";
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include <thread>
 
 #include "placement_registry.h"
+#include "standin_runtime.h"
 #include "start_url.h"
+#include "temporary_files.h"
 #include "test_host.h"
 
 bool operator==(const RECT& a, const RECT& b)
@@ -19,7 +21,14 @@ void PrintTo(const RECT& rect, std::ostream* out)
 void ShellTest::SetUp()
 {
     ASSERT_TRUE(DeletePlacementKey()) << "cannot clear HKCU\\Software\\Tarnholt";
-    ASSERT_TRUE(m_server.Listening()) << "the loopback site could not listen";
+}
+
+void StandinShellTest::SetUp()
+{
+    if (const std::string reason = WhyTheRuntimeIsNotTheStandin(); !reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
+    ShellTest::SetUp();
 }
 
 void ShellTest::TearDown()
@@ -31,6 +40,9 @@ void ShellTest::TearDown()
     m_shell = ChildProcess();
     for (const std::wstring& path : m_journalPaths) {
         DeleteFileW(path.c_str());
+    }
+    for (const std::wstring& folder : m_userDataFolders) {
+        RemoveFolderTree(folder);
     }
 }
 
@@ -44,11 +56,23 @@ void ShellTest::TearDown()
     }
     m_journalPath = file;
     m_journalPaths.push_back(m_journalPath);
+    const std::wstring userData = NewTemporaryFolder(L"lud");
+    if (userData.empty()) {
+        return ::testing::AssertionFailure() << "no temporary folder for the browser's data";
+    }
+    m_userDataFolders.push_back(userData);
+    if (::testing::AssertionResult started = StartSite(); !started) {
+        return started;
+    }
 
+    // The stand-in's own variables go only to the cases that need the stand-in: on Windows
+    // they make the shell load it, and every other case runs on the installed runtime.
     EnvironmentOverrides environment{
-        {L"WEBVIEW_STANDIN_HOSTS", StartUrlHost() + L"=127.0.0.1:" + std::to_wstring(m_server.Port())},
-        {L"WEBVIEW_STANDIN_JOURNAL", m_journalPath},
-        {L"WEBVIEW_STANDIN_FAULTS", faults},
+        {L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS",
+            SiteBrowserArguments(StartUrlHost(), m_site.Port(), m_ignoreCertificateErrors)},
+        {L"WEBVIEW2_USER_DATA_FOLDER", userData},
+        {L"WEBVIEW_STANDIN_JOURNAL", m_needsStandin ? m_journalPath : std::wstring()},
+        {L"WEBVIEW_STANDIN_FAULTS", m_needsStandin ? faults : std::wstring()},
     };
     if (!UseStandInWhereNeeded(environment)) {
         return ::testing::AssertionFailure() << "the stand-in runtime's build folder is unknown";
@@ -65,6 +89,11 @@ void ShellTest::TearDown()
     }
     m_firstCaption = WindowCaption(m_window);
     return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult ShellTest::StartSite()
+{
+    return m_site.Listening() ? ::testing::AssertionSuccess() : m_site.Start(StartUrlHost(), m_sitePage);
 }
 
 ::testing::AssertionResult ShellTest::WaitForCaption(std::wstring_view caption, std::vector<std::wstring>* seen)

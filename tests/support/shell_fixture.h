@@ -1,5 +1,7 @@
 // The fixture of the end-to-end tests: the real shell under a fresh registry key, its
-// start URL mapped to a loopback site, its runtime calls written to a fresh journal.
+// start URL's host sent to a loopback https site by the runtime's own browser switches,
+// a fresh user-data folder for each start, and its runtime calls written to a fresh
+// journal where the runtime is the stand-in.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,7 +17,7 @@
 #include "text/utf8.h"
 #include "app/main_window.h"
 #include "journal_reader.h"
-#include "loopback_http_server.h"
+#include "loopback_site.h"
 #include "shell_paths.h"
 #include "shell_process.h"
 
@@ -35,11 +37,14 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Starts `program` with the site mapped, a new journal and the given runtime faults
-    // (comma-separated, empty for none), and the show command, if one is given, in its
-    // start-up information; then waits for its window.
+    // Starts the site with m_sitePage unless it runs already, then `program` with the
+    // site mapped, a new journal and the given runtime faults (comma-separated, empty for
+    // none), and the show command, if one is given, in its start-up information; then
+    // waits for its window.
     ::testing::AssertionResult Start(const std::wstring& faults = {}, const std::wstring& program = ShellPath(),
         std::optional<WORD> showCommand = std::nullopt);
+    // Starts the site with m_sitePage unless it runs already.
+    ::testing::AssertionResult StartSite();
     // Polls the caption until it reads `caption`; each new caption seen is appended to `seen`.
     ::testing::AssertionResult WaitForCaption(std::wstring_view caption, std::vector<std::wstring>* seen = nullptr);
     // Polls the journal until an event with that name has been written.
@@ -48,7 +53,10 @@ protected:
     ::testing::AssertionResult CloseAndExpectExitCodeZero();
     Journal CurrentJournal() const { return ReadJournal(m_journalPath); }
 
-    LoopbackHttpServer m_server{Utf8FromWide(kSiteTitle)};
+    SitePage m_sitePage{kSiteTitle, {}, {}, {}};
+    bool m_ignoreCertificateErrors = true; // the runtime is told to accept the site's certificate
+    LoopbackSite m_site;
+    bool m_needsStandin = false; // the case reads the journal or injects faults
     ChildProcess m_shell;
     HWND m_window = nullptr;
     std::wstring m_firstCaption; // as read the moment the window was found
@@ -57,4 +65,14 @@ protected:
 
 private:
     std::vector<std::wstring> m_journalPaths;
+    std::vector<std::wstring> m_userDataFolders;
+};
+
+// End-to-end tests that read the stand-in's journal or inject its faults. Their suites'
+// names begin with "Standin" (they carry the ctest label standin); against another
+// runtime they are skipped with the reason.
+class StandinShellTest : public ShellTest {
+protected:
+    StandinShellTest() { m_needsStandin = true; }
+    void SetUp() override;
 };

@@ -3,12 +3,34 @@
 #include <windows.h>
 
 #include "runtime_registration.h"
+#include "text/utf8.h"
 #include "unix_path.h"
 
 bool RunningUnderWine()
 {
     const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
     return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+std::wstring HostPath(const std::wstring& windowsPath)
+{
+    if (!RunningUnderWine()) {
+        return windowsPath;
+    }
+    // Wine's own export; the result lives on the process heap.
+    using UnixFileName = char*(__cdecl*)(const wchar_t*);
+    const auto unixFileName = reinterpret_cast<UnixFileName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!unixFileName) {
+        return {};
+    }
+    char* unixPath = unixFileName(windowsPath.c_str());
+    if (!unixPath) {
+        return {};
+    }
+    std::wstring path = WideFromUtf8(unixPath);
+    HeapFree(GetProcessHeap(), 0, unixPath);
+    return path;
 }
 
 std::wstring StandInRuntimeFolder()

@@ -10,6 +10,10 @@
 // ntdll under Wine exports wine_get_version; Windows' own has no such export.
 bool RunningUnderWine();
 
+// The path as a program of the host names the file (Node under Wine is a Unix process):
+// under Wine its Unix path, on Windows the path itself. Empty when Wine cannot map it.
+std::wstring HostPath(const std::wstring& windowsPath);
+
 // Why a test that changes the runtime's registration is skipped on Windows.
 inline constexpr char kChangesRuntimeRegistration[]
     = "changes the browser runtime's registration: it runs only in a throwaway Wine prefix and never touches a "

@@ -13,7 +13,7 @@ struct AttributeListDeleter {
 } // namespace
 
 std::optional<LaunchedProcess> LaunchProcess(const std::wstring& program, wchar_t* environment, HANDLE input,
-    HANDLE output, HANDLE error, DWORD creationFlags, std::optional<WORD> showCommand)
+    HANDLE output, HANDLE error, DWORD creationFlags, std::optional<WORD> showCommand, const std::wstring& arguments)
 {
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     const wil::unique_hfile nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -57,6 +57,10 @@ std::optional<LaunchedProcess> LaunchProcess(const std::wstring& program, wchar_
     }
     startup.lpAttributeList = list.get();
     std::wstring commandLine = L"\"" + program + L"\"";
+    if (!arguments.empty()) {
+        commandLine += L' ';
+        commandLine += arguments;
+    }
     PROCESS_INFORMATION info{};
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
             creationFlags | EXTENDED_STARTUPINFO_PRESENT, environment, nullptr, &startup.StartupInfo, &info)) {

@@ -1,6 +1,6 @@
 // Owners in the manner of the Windows Implementation Library: one template for every
 // handle kind that a single function closes (strings, kernel handles, registry keys,
-// windows, loaded libraries, WinHTTP handles), and VARIANT from VariantInit to VariantClear.
+// windows, loaded libraries), and VARIANT from VariantInit to VariantClear.
 #pragma once
 
 #include <windows.h>
@@ -89,16 +89,6 @@ public:
 using unique_hkey = unique_any<HKEY, details::CloseKey>;
 using unique_hwnd = unique_any<HWND, details::DestroyWindow>;
 using unique_hmodule = unique_any<HMODULE, details::FreeLibrary>;
-
-#ifdef __WINE_WINHTTP_H
-namespace details {
-inline void CloseWinHttpHandle(HINTERNET handle)
-{
-    ::WinHttpCloseHandle(handle);
-}
-} // namespace details
-using unique_winhttp_hinternet = unique_any<HINTERNET, details::CloseWinHttpHandle>;
-#endif // __WINE_WINHTTP_H
 
 // A VARIANT that is initialised on construction and cleared on destruction and before
 // each call that fills it.

@@ -21,6 +21,9 @@ HRESULT Controller::put_Bounds(RECT bounds)
                               .Integer("bottom", bounds.bottom));
         m_bounds = bounds;
         m_window->SetBounds(bounds);
+        if (m_view) {
+            m_view->Resize(bounds);
+        }
         return S_OK;
     });
 }
@@ -32,6 +35,9 @@ HRESULT Controller::get_CoreWebView2(ICoreWebView2** coreWebView2)
 
 HRESULT Controller::Close()
 {
+    if (m_view) {
+        m_view->ClosePage();
+    }
     m_window->Destroy();
     return S_OK;
 }

@@ -1,4 +1,5 @@
-// The controller: hosts the view's window in the shell's window and places it.
+// The controller: hosts the view's window in the shell's window, places it and
+// gives the page its size.
 #pragma once
 
 #include <memory>
@@ -13,7 +14,7 @@ namespace webview_standin {
 
 class Controller final : public ComObject<ICoreWebView2Controller> {
 public:
-    // view is null when the runtime is told to offer none.
+    // view is null when the runtime is told to offer none; then the page is only held.
     Controller(std::shared_ptr<Runtime> runtime, std::shared_ptr<ViewWindow> window, ComPtr<CoreWebView> view) noexcept
         : m_runtime(std::move(runtime)), m_window(std::move(window)), m_view(std::move(view))
     {

@@ -1,14 +1,8 @@
 #include "core_webview.h"
 
 #include <algorithm>
-#include <system_error>
-#include <thread>
 #include <utility>
 
-#include <winhttp.h>
-
-#include "ascii_text.h"
-#include "html_document.h"
 #include "text/utf8.h"
 #include "url.h"
 #include "web_resource_request.h"
@@ -17,8 +11,21 @@ namespace webview_standin {
 
 namespace {
 
-constexpr int kMaxRedirects = 10;
-constexpr wchar_t kAccept[] = L"text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
+// The page reports its title through this binding, from a watcher that every new
+// document runs and that a document set as text is given.
+constexpr char kTitleBinding[] = "lumoraStandInTitle";
+constexpr char kTitleWatcher[] = R"JS((() => {
+  let last;
+  const check = () => {
+    if (document.readyState === 'loading' && !document.querySelector('title')) return;
+    if (document.title === last) return;
+    last = document.title;
+    window.lumoraStandInTitle(document.title);
+  };
+  new MutationObserver(check).observe(document, {subtree: true, childList: true, characterData: true});
+  document.addEventListener('DOMContentLoaded', check);
+  check();
+})();)JS";
 
 // '*' stands for any run of characters, including none.
 bool MatchesPattern(std::wstring_view pattern, std::wstring_view text)
@@ -47,37 +54,97 @@ bool MatchesPattern(std::wstring_view pattern, std::wstring_view text)
     return p == pattern.size();
 }
 
-bool IsRedirect(DWORD status) noexcept
+COREWEBVIEW2_WEB_RESOURCE_CONTEXT ContextOfResourceType(std::string_view type)
 {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-// A body's text without its byte order mark.
-std::wstring DocumentText(std::string_view bytes)
-{
-    if (bytes.starts_with("\xEF\xBB\xBF")) {
-        bytes.remove_prefix(3);
+    static constexpr std::pair<std::string_view, COREWEBVIEW2_WEB_RESOURCE_CONTEXT> kTypes[] = {
+        {"Document", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT},
+        {"Stylesheet", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_STYLESHEET},
+        {"Image", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_IMAGE},
+        {"Media", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_MEDIA},
+        {"Font", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FONT},
+        {"Script", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_SCRIPT},
+        {"XHR", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_XML_HTTP_REQUEST},
+        {"Fetch", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH},
+        {"TextTrack", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_TEXT_TRACK},
+        {"EventSource", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_EVENT_SOURCE},
+        {"WebSocket", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_WEBSOCKET},
+        {"Manifest", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_MANIFEST},
+        {"SignedExchange", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_SIGNED_EXCHANGE},
+        {"Ping", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_PING},
+        {"CSPViolationReport", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_CSP_VIOLATION_REPORT},
+    };
+    for (const auto& [name, context] : kTypes) {
+        if (name == type) {
+            return context;
+        }
     }
-    return WideFromUtf8(bytes);
+    return COREWEBVIEW2_WEB_RESOURCE_CONTEXT_OTHER;
 }
 
-std::wstring ErrorDocument(std::wstring_view host, DWORD error)
+std::wstring WideText(const Json& object, const char* key)
 {
-    const std::wstring escapedHost = EscapeHtmlText(host);
-    return L"<!doctype html><html><head><title>Cannot reach " + escapedHost + L"</title></head><body><p>The page at "
-        + escapedHost + L" could not be loaded (WinHTTP error " + std::to_wstring(error) + L").</p></body></html>";
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? WideFromUtf8(found->get<std::string>()) : std::wstring();
+}
+
+std::string Utf8Text(std::wstring_view text)
+{
+    return Utf8FromWide(text);
 }
 
 } // namespace
 
-CoreWebView::CoreWebView(std::shared_ptr<Runtime> runtime, std::shared_ptr<ViewWindow> window)
-    : m_runtime(std::move(runtime)), m_window(std::move(window)), m_settings(MakeComObject<Settings>(m_runtime)),
-      m_anchor(std::make_shared<Anchor>(Anchor{this}))
+CoreWebView::CoreWebView(std::shared_ptr<Runtime> runtime, std::shared_ptr<ViewWindow> window, PageTarget page)
+    : m_runtime(std::move(runtime)), m_window(std::move(window)), m_page(std::move(page))
 {
-    ShowDocument();
+    m_settings = MakeComObject<Settings>(
+        m_runtime, m_runtime->browser->DefaultUserAgent(), [this](const std::wstring& userAgent) {
+            Send("Network.setUserAgentOverride", Json{{"userAgent", Utf8Text(userAgent)}});
+        });
+    m_runtime->browser->Listen(m_page.sessionId, this);
 }
 
-CoreWebView::~CoreWebView() = default;
+CoreWebView::~CoreWebView()
+{
+    *m_anchor = nullptr;
+    ClosePage();
+}
+
+void CoreWebView::ClosePage()
+{
+    if (m_pageOpen) {
+        m_pageOpen = false;
+        m_runtime->browser->ClosePage(m_page);
+    }
+}
+
+void CoreWebView::Send(std::string_view method, Json params, DevToolsConnection::Reply reply)
+{
+    if (!m_pageOpen) {
+        return;
+    }
+    m_runtime->browser->DevTools().Send(method, std::move(params), m_page.sessionId, std::move(reply));
+}
+
+void CoreWebView::Initialize(std::function<void(HRESULT)> done)
+{
+    Send("Page.enable", Json::object());
+    Send("Runtime.enable", Json::object());
+    Send("Runtime.addBinding", Json{{"name", kTitleBinding}});
+    Send("Page.addScriptToEvaluateOnNewDocument", Json{{"source", kTitleWatcher}});
+    UpdateInterception();
+    // The last step's reply says that the page took every one before it.
+    Send("Page.startScreencast", Json{{"format", "png"}, {"everyNthFrame", 1}},
+        [done = std::move(done)](const Json* result) { done(result != nullptr ? S_OK : E_FAIL); });
+}
+
+void CoreWebView::Resize(const RECT& bounds)
+{
+    // The engine's viewport has at least one pixel each way; zero would end the override.
+    Send("Emulation.setDeviceMetricsOverride",
+        Json{{"width", std::max<LONG>(1, bounds.right - bounds.left)},
+            {"height", std::max<LONG>(1, bounds.bottom - bounds.top)}, {"deviceScaleFactor", 1}, {"mobile", false}});
+}
 
 HRESULT CoreWebView::get_Settings(ICoreWebView2Settings** settings)
 {
@@ -101,10 +168,13 @@ HRESULT CoreWebView::Navigate(LPCWSTR uri)
 {
     return ComBoundary([&] {
         m_runtime->Record(JournalLine("view.navigate").StringOrNull("uri", uri));
-        if (uri == nullptr || !ParseHttpUrl(uri)) {
+        if (uri == nullptr || (!ParseHttpUrl(uri) && std::wstring_view(uri) != L"about:blank")) {
             return E_INVALIDARG;
         }
-        StartNavigation(uri);
+        ++m_navigation;
+        m_loadingText = false;
+        m_source = uri;
+        Send("Page.navigate", Json{{"url", Utf8Text(uri)}});
         return S_OK;
     });
 }
@@ -115,16 +185,30 @@ HRESULT CoreWebView::NavigateToString(LPCWSTR htmlContent)
         return E_INVALIDARG;
     }
     return ComBoundary([&] {
-        std::wstring html(htmlContent);
+        const std::wstring_view html(htmlContent);
         m_runtime->Record(JournalLine("view.navigateToString").Integer("length", static_cast<long long>(html.size())));
         const unsigned long long navigation = ++m_navigation;
+        m_loadingText = true;
         m_source = L"about:blank";
-        ShowDocument();
-        m_runtime->tasks->Post([self = ComPtr<CoreWebView>(this), navigation, html = std::move(html)] {
-            if (navigation == self->m_navigation) {
-                self->ApplyDocument(html);
-            }
-        });
+        Send("Page.navigate", Json{{"url", "about:blank"}},
+            Guarded([navigation, html = Utf8Text(html)](CoreWebView* self, const Json* navigated) {
+                if (navigation != self->m_navigation) {
+                    return;
+                }
+                if (navigated == nullptr || !navigated->contains("frameId")) {
+                    self->m_loadingText = false;
+                    return;
+                }
+                self->Send("Page.setDocumentContent", Json{{"frameId", (*navigated)["frameId"]}, {"html", html}},
+                    self->Guarded([navigation](CoreWebView* view, const Json*) {
+                        if (navigation != view->m_navigation) {
+                            return;
+                        }
+                        view->m_loadingText = false;
+                        // A document set as text runs no new-document script.
+                        view->Send("Runtime.evaluate", Json{{"expression", kTitleWatcher}});
+                    }));
+            }));
         return S_OK;
     });
 }
@@ -154,6 +238,7 @@ HRESULT CoreWebView::AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB
             return E_INVALIDARG;
         }
         m_filters.push_back(Filter{uri, resourceContext});
+        UpdateInterception();
         return S_OK;
     });
 }
@@ -169,6 +254,7 @@ HRESULT CoreWebView::RemoveWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_
         return E_INVALIDARG;
     }
     m_filters.erase(found);
+    UpdateInterception();
     return S_OK;
 }
 
@@ -181,6 +267,20 @@ HRESULT CoreWebView::add_WebResourceRequested(
 HRESULT CoreWebView::remove_WebResourceRequested(EventRegistrationToken token)
 {
     return RemoveHandler(m_requestHandlers, L"WebResourceRequested", token);
+}
+
+void CoreWebView::UpdateInterception()
+{
+    const bool wanted = !m_requestHandlers.empty() && !m_filters.empty();
+    if (wanted == m_intercepting) {
+        return;
+    }
+    m_intercepting = wanted;
+    if (wanted) {
+        Send("Fetch.enable", Json{{"patterns", Json::array({Json{{"urlPattern", "*"}, {"requestStage", "Request"}}})}});
+    } else {
+        Send("Fetch.disable", Json::object());
+    }
 }
 
 template <typename Handler>
@@ -196,6 +296,7 @@ HRESULT CoreWebView::AddHandler(
     return ComBoundary([&] {
         const INT64 value = NextRegistrationToken();
         handlers.push_back(HandlerRegistration<Handler>{value, ComPtr<Handler>(handler)});
+        UpdateInterception();
         token->value = value;
         m_runtime->Record(JournalLine("view.handlerAdded").String("kind", kind).Integer("token", value));
         return S_OK;
@@ -208,6 +309,9 @@ HRESULT CoreWebView::RemoveHandler(
 {
     const ComPtr<Handler> removed = TakeRegistration(handlers, token.value);
     const bool known = removed != nullptr;
+    if (known) {
+        UpdateInterception();
+    }
     return ComBoundary([&] {
         m_runtime->Record(JournalLine("view.handlerRemoved")
                               .String("kind", kind)
@@ -230,14 +334,64 @@ void CoreWebView::Raise(const HandlerRegistrations<Handler>& handlers, Args* arg
     }
 }
 
-void CoreWebView::StartNavigation(std::wstring url)
+void CoreWebView::OnPageEvent(const std::string& method, const Json& params)
 {
-    const unsigned long long navigation = ++m_navigation;
-    m_source = url;
-    ShowDocument();
-    m_runtime->tasks->Post([self = ComPtr<CoreWebView>(this), navigation, url = std::move(url)] {
-        self->SendRequest(navigation, url, 0);
-    });
+    if (method == "Runtime.bindingCalled") {
+        if (params.value("name", "") == kTitleBinding) {
+            OnTitleReported(WideText(params, "payload"));
+        }
+    } else if (method == "Page.frameNavigated") {
+        const Json frame = params.value("frame", Json::object());
+        // An error page stands for the address that could not be reached.
+        if (!frame.contains("parentId")) {
+            m_source = frame.contains("unreachableUrl") ? WideText(frame, "unreachableUrl")
+                                                        : WideText(frame, "url") + WideText(frame, "urlFragment");
+        }
+    } else if (method == "Page.loadEventFired") {
+        // Once a document has loaded, its title is asked for too, should a report of the
+        // watcher's have gone by unseen.
+        Send("Runtime.evaluate", Json{{"expression", "document.title"}, {"returnByValue", true}},
+            Guarded([](CoreWebView* self, const Json* result) {
+                if (result != nullptr) {
+                    self->OnTitleReported(WideText(result->value("result", Json::object()), "value"));
+                }
+            }));
+    } else if (method == "Page.screencastFrame") {
+        OnScreencastFrame(params);
+    } else if (method == "Fetch.requestPaused") {
+        OnRequestPaused(params);
+    }
+}
+
+void CoreWebView::OnTitleReported(std::wstring title)
+{
+    // The blank page that text is loaded into has no title; the text's own title may
+    // come before the text is in, from the blank page's watcher, which stays.
+    if (m_loadingText && title.empty()) {
+        return;
+    }
+    const unsigned long long report = ++m_titleReport;
+    if (!title.empty()) {
+        ApplyTitle(std::move(title));
+        return;
+    }
+    // For a page without a title the engine names it by its address, in its own way.
+    m_runtime->browser->DevTools().Send("Target.getTargetInfo", Json{{"targetId", m_page.targetId}}, {},
+        Guarded([report](CoreWebView* self, const Json* result) {
+            if (result != nullptr && report == self->m_titleReport && !self->m_loadingText) {
+                self->ApplyTitle(WideText(result->value("targetInfo", Json::object()), "title"));
+            }
+        }));
+}
+
+void CoreWebView::ApplyTitle(std::wstring title)
+{
+    if (title == m_title) {
+        return;
+    }
+    m_title = std::move(title);
+    m_runtime->Record(JournalLine("view.titleChanged").String("title", m_title));
+    Raise<ICoreWebView2DocumentTitleChangedEventHandler, IUnknown>(m_titleHandlers, nullptr);
 }
 
 bool CoreWebView::IsReported(std::wstring_view url, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) const
@@ -248,129 +402,43 @@ bool CoreWebView::IsReported(std::wstring_view url, COREWEBVIEW2_WEB_RESOURCE_CO
     });
 }
 
-void CoreWebView::SendRequest(unsigned long long navigation, const std::wstring& url, int redirects)
+void CoreWebView::OnRequestPaused(const Json& params)
 {
-    if (navigation != m_navigation) {
-        return;
-    }
-    const std::optional<HttpUrl> parsed = ParseHttpUrl(url);
-    if (!parsed) {
-        ApplyDocument(ErrorDocument(url, ERROR_WINHTTP_UNRECOGNIZED_SCHEME));
-        return;
-    }
-
-    const auto headers = MakeComObject<HttpRequestHeaders>(HeaderList{
-        {L"User-Agent", m_settings->UserAgent()},
-        {L"Accept", kAccept},
-    });
-    if (!m_requestHandlers.empty() && IsReported(url, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT)) {
-        const auto request = MakeComObject<WebResourceRequest>(url, headers);
-        const auto args
-            = MakeComObject<WebResourceRequestedEventArgs>(request, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT);
+    const Json request = params.value("request", Json::object());
+    const std::wstring url = WideText(request, "url");
+    const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context = ContextOfResourceType(params.value("resourceType", ""));
+    Json continued{{"requestId", params.value("requestId", "")}};
+    if (!m_requestHandlers.empty() && IsReported(url, context)) {
+        HeaderList headers;
+        const Json sentHeaders = request.value("headers", Json::object());
+        for (const auto& [name, value] : sentHeaders.items()) {
+            if (value.is_string()) {
+                headers.emplace_back(WideFromUtf8(name), WideFromUtf8(value.get<std::string>()));
+            }
+        }
+        const auto collection = MakeComObject<HttpRequestHeaders>(std::move(headers));
+        const auto args = MakeComObject<WebResourceRequestedEventArgs>(
+            MakeComObject<WebResourceRequest>(url, WideText(request, "method"), collection), context);
         Raise(m_requestHandlers, args.Get());
-        if (navigation != m_navigation) {
-            return;
+        Json sent = Json::array();
+        for (const auto& [name, value] : collection->Items()) {
+            sent.push_back(Json{{"name", Utf8Text(name)}, {"value", Utf8Text(value)}});
         }
+        continued["headers"] = std::move(sent);
+        m_runtime->Record(JournalLine("request.sent").String("url", url).Headers("headers", collection->Items()));
     }
-
-    FetchRequest fetch;
-    fetch.headers = headers->Items();
-    fetch.path = parsed->path;
-    if (const HostRedirect* redirect = FindHostRedirect(m_runtime->config, parsed->host)) {
-        fetch.secure = false;
-        fetch.targetHost = redirect->address;
-        fetch.targetPort = redirect->port;
-        const bool hasHost = std::any_of(fetch.headers.begin(), fetch.headers.end(),
-            [](const auto& header) { return EqualsIgnoringAsciiCase(header.first, L"Host"); });
-        if (!hasHost) {
-            fetch.headers.emplace_back(L"Host", HostHeaderValue(*parsed));
-        }
-    } else {
-        fetch.secure = parsed->secure;
-        fetch.targetHost = parsed->host;
-        fetch.targetPort = parsed->port;
-    }
-    m_runtime->Record(JournalLine("request.sent")
-                          .String("url", url)
-                          .String("target",
-                              (fetch.secure ? L"https://" : L"http://") + fetch.targetHost + L":"
-                                  + std::to_wstring(fetch.targetPort) + fetch.path)
-                          .Headers("headers", fetch.headers));
-
-    try {
-        std::thread([fetch = std::move(fetch), inbox = m_runtime->tasks->Inbox(),
-                        anchor = std::weak_ptr<Anchor>(m_anchor), navigation, url, redirects]() mutable {
-            FetchResult result = Fetch(fetch);
-            inbox->Post([anchor = std::move(anchor), navigation, url = std::move(url), redirects,
-                            result = std::move(result)]() mutable {
-                if (const std::shared_ptr<Anchor> view = anchor.lock()) {
-                    const ComPtr<CoreWebView> self(view->view);
-                    self->OnFetchCompleted(navigation, url, redirects, std::move(result));
-                }
-            });
-        }).detach();
-    } catch (const std::system_error&) {
-        FetchResult failure;
-        failure.error = ERROR_NOT_ENOUGH_MEMORY;
-        OnFetchCompleted(navigation, url, redirects, std::move(failure));
-    }
+    Send("Fetch.continueRequest", std::move(continued));
 }
 
-void CoreWebView::OnFetchCompleted(
-    unsigned long long navigation, const std::wstring& url, int redirects, FetchResult result)
+void CoreWebView::OnScreencastFrame(const Json& params)
 {
-    m_runtime->Record(JournalLine("request.completed")
-                          .String("url", url)
-                          .Integer("status", result.status)
-                          .Integer("error", result.error));
-    if (navigation != m_navigation) {
+    Send("Page.screencastFrameAck", Json{{"sessionId", params.value("sessionId", 0)}});
+    const auto data = params.find("data");
+    if (data == params.end() || !data->is_string() || !m_window) {
         return;
     }
-    if (result.error == 0 && IsRedirect(result.status) && !result.location.empty() && redirects < kMaxRedirects) {
-        std::wstring next = ResolveUrl(url, result.location);
-        if (ParseHttpUrl(next)) {
-            m_source = next;
-            ShowDocument();
-            SendRequest(navigation, next, redirects + 1);
-            return;
-        }
-    }
-    if (result.error != 0) {
-        const std::optional<HttpUrl> parsed = ParseHttpUrl(url);
-        ApplyDocument(ErrorDocument(parsed ? std::wstring_view(parsed->host) : std::wstring_view(url), result.error));
-        return;
-    }
-    ApplyDocument(DocumentText(result.body));
-}
-
-void CoreWebView::ApplyDocument(std::wstring_view html)
-{
-    const unsigned long long navigation = m_navigation;
-    std::wstring title = ExtractDocumentTitle(html);
-    const bool changed = title != m_title;
-    m_title = std::move(title);
-    ShowDocument();
-    if (changed) {
-        m_runtime->Record(JournalLine("view.titleChanged").String("title", m_title));
-        Raise<ICoreWebView2DocumentTitleChangedEventHandler, IUnknown>(m_titleHandlers, nullptr);
-    }
-    // A title handler that navigated has the last word over the page's refresh.
-    if (navigation != m_navigation) {
-        return;
-    }
-    const std::optional<MetaRefresh> refresh = FindMetaRefresh(html);
-    if (refresh && refresh->delaySeconds == 0 && !refresh->url.empty()) {
-        std::wstring target = ResolveUrl(m_source, refresh->url);
-        if (ParseHttpUrl(target)) {
-            StartNavigation(std::move(target));
-        }
-    }
-}
-
-void CoreWebView::ShowDocument()
-{
-    if (m_window) {
-        m_window->SetContent(m_title, m_source);
+    if (std::optional<FrameImage> frame = DecodeFrameImage(data->get_ref<const std::string&>())) {
+        m_window->ShowFrame(std::move(*frame));
     }
 }
 

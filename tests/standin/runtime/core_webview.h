@@ -1,27 +1,35 @@
-// The view: the current document (address and title), its navigations and its
-// events. Lives on the environment's thread; only navigation workers run elsewhere,
-// and they reach the view through a weak anchor, so a view released meanwhile just
-// drops their results.
+// The view: one page of the engine (a target with its DevTools session) and the
+// interface methods mapped onto it. Lives on the environment's thread, where the
+// page's events arrive.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "WebView2.h"
+#include "browser.h"
 #include "com_support.h"
 #include "handler_registration.h"
-#include "http_fetch.h"
 #include "runtime.h"
 #include "settings.h"
 #include "view_window.h"
 
 namespace webview_standin {
 
-class CoreWebView final : public ComObject<ICoreWebView2> {
+class CoreWebView final : public ComObject<ICoreWebView2>, private PageListener {
 public:
-    CoreWebView(std::shared_ptr<Runtime> runtime, std::shared_ptr<ViewWindow> window);
+    CoreWebView(std::shared_ptr<Runtime> runtime, std::shared_ptr<ViewWindow> window, PageTarget page);
+
+    // Readies the page (domains, title watcher, screencast); done gets S_OK or the
+    // failure, from the loop.
+    void Initialize(std::function<void(HRESULT)> done);
+    // The page's viewport takes the view's size.
+    void Resize(const RECT& bounds);
+    // Closes the page; the view stays, empty.
+    void ClosePage();
 
     HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override;
     HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override;
@@ -42,10 +50,6 @@ public:
 private:
     ~CoreWebView() override;
 
-    struct Anchor {
-        CoreWebView* view;
-    };
-
     struct Filter {
         std::wstring uri;
         COREWEBVIEW2_WEB_RESOURCE_CONTEXT context;
@@ -60,21 +64,41 @@ private:
     template <typename Handler, typename Args>
     void Raise(const HandlerRegistrations<Handler>& handlers, Args* args);
 
-    void StartNavigation(std::wstring url);
-    void SendRequest(unsigned long long navigation, const std::wstring& url, int redirects);
-    void OnFetchCompleted(unsigned long long navigation, const std::wstring& url, int redirects, FetchResult result);
-    void ApplyDocument(std::wstring_view html);
+    void OnPageEvent(const std::string& method, const Json& params) override;
+    void OnTitleReported(std::wstring title);
+    void ApplyTitle(std::wstring title);
+    void OnRequestPaused(const Json& params);
+    void OnScreencastFrame(const Json& params);
     bool IsReported(std::wstring_view url, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) const;
-    void ShowDocument();
+    // Interception runs while a handler and a filter (or a redirected host) want it.
+    void UpdateInterception();
+    void Send(std::string_view method, Json params, DevToolsConnection::Reply reply = {});
+    // A reply that reaches the view only while it lives: the connection holds replies,
+    // and a reference to the view there would keep the engine alive with it.
+    template <typename Body>
+    DevToolsConnection::Reply Guarded(Body body) const
+    {
+        return [anchor = std::weak_ptr<CoreWebView*>(m_anchor), body = std::move(body)](const Json* result) {
+            if (const std::shared_ptr<CoreWebView*> view = anchor.lock(); view && *view != nullptr) {
+                body(*view, result);
+            }
+        };
+    }
 
     std::shared_ptr<Runtime> m_runtime;
     std::shared_ptr<ViewWindow> m_window;
+    PageTarget m_page;
+    bool m_pageOpen = true;
+    std::shared_ptr<CoreWebView*> m_anchor = std::make_shared<CoreWebView*>(this);
     ComPtr<Settings> m_settings;
-    std::shared_ptr<Anchor> m_anchor;
     std::wstring m_source = L"about:blank";
     std::wstring m_title;
-    // Each navigation gets the next number; work of an older one is dropped.
+    // Each navigation gets the next number; a later step of an older one is dropped.
     unsigned long long m_navigation = 0;
+    // While text is being loaded into about:blank, the blank page's own title is not reported.
+    bool m_loadingText = false;
+    unsigned long long m_titleReport = 0;
+    bool m_intercepting = false;
     HandlerRegistrations<ICoreWebView2DocumentTitleChangedEventHandler> m_titleHandlers;
     HandlerRegistrations<ICoreWebView2WebResourceRequestedEventHandler> m_requestHandlers;
     std::vector<Filter> m_filters;

@@ -1,13 +1,16 @@
 // The environment and the entry point that creates it. Completion handlers always
 // run later, from the creating thread's message loop, never inside the call.
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "WebView2.h"
+#include "browser.h"
 #include "com_support.h"
-#include "entry.h"
 #include "controller.h"
+#include "entry.h"
 #include "core_webview.h"
 #include "runtime.h"
 #include "view_window.h"
@@ -29,41 +32,75 @@ public:
             if (handler == nullptr) {
                 return E_INVALIDARG;
             }
-            Task complete = [runtime = m_runtime, parentWindow,
-                                handler = ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(handler)] {
-                ComPtr<Controller> controller;
-                const HRESULT hr = CreateController(runtime, parentWindow, controller);
-                runtime->Record(JournalLine("controller.completed").Status("hr", hr));
-                handler->Invoke(hr, controller.Get());
-            };
-            if (const unsigned delay = m_runtime->config.controllerDelayMs; delay > 0) {
-                return m_runtime->tasks->Inbox()->PostAfter(delay, std::move(complete)) ? S_OK : E_FAIL;
-            }
-            m_runtime->tasks->Post(std::move(complete));
+            auto request = std::make_shared<ControllerRequest>(
+                ControllerRequest{m_runtime, ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(handler),
+                    std::chrono::steady_clock::now()});
+            m_runtime->tasks->Post([request, parentWindow] { CreateController(request, parentWindow); });
             return S_OK;
         });
     }
 
 private:
-    static HRESULT CreateController(
-        const std::shared_ptr<Runtime>& runtime, HWND parent, ComPtr<Controller>& controller)
+    struct ControllerRequest {
+        std::shared_ptr<Runtime> runtime;
+        ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> handler;
+        std::chrono::steady_clock::time_point requestedAt;
+    };
+
+    static void CreateController(const std::shared_ptr<ControllerRequest>& request, HWND parent)
     {
+        const std::shared_ptr<Runtime>& runtime = request->runtime;
         if (runtime->config.faults.controller) {
-            return E_FAIL;
+            Complete(request, E_FAIL, nullptr);
+            return;
         }
         if (!IsWindow(parent)) {
-            return HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
+            Complete(request, HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE), nullptr);
+            return;
         }
         std::shared_ptr<ViewWindow> window = ViewWindow::Create(parent);
         if (!window) {
-            return E_FAIL;
+            Complete(request, E_FAIL, nullptr);
+            return;
         }
-        ComPtr<CoreWebView> view;
-        if (!runtime->config.faults.noView) {
-            view = MakeComObject<CoreWebView>(runtime, window);
+        if (runtime->config.faults.noView) {
+            Complete(request, S_OK, MakeComObject<Controller>(runtime, std::move(window), nullptr));
+            return;
         }
-        controller = MakeComObject<Controller>(runtime, std::move(window), std::move(view));
-        return S_OK;
+        runtime->browser->OpenPage([request, window](const PageTarget* page) {
+            if (page == nullptr) {
+                window->Destroy();
+                Complete(request, E_FAIL, nullptr);
+                return;
+            }
+            auto view = MakeComObject<CoreWebView>(request->runtime, window, *page);
+            view->Initialize([request, window, view](HRESULT hr) {
+                if (FAILED(hr)) {
+                    view->ClosePage();
+                    window->Destroy();
+                    Complete(request, hr, nullptr);
+                    return;
+                }
+                Complete(request, S_OK, MakeComObject<Controller>(request->runtime, window, view));
+            });
+        });
+    }
+
+    // From the loop, no sooner than the delay the runtime is told to take.
+    static void Complete(const std::shared_ptr<ControllerRequest>& request, HRESULT hr, ComPtr<Controller> controller)
+    {
+        const auto invoke = [request, hr, controller = std::move(controller)] {
+            request->runtime->Record(JournalLine("controller.completed").Status("hr", hr));
+            request->handler->Invoke(hr, controller.Get());
+        };
+        const auto remaining = request->requestedAt
+            + std::chrono::milliseconds(request->runtime->config.controllerDelayMs) - std::chrono::steady_clock::now();
+        // Rounded up: the timer never fires before its time.
+        const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(remaining).count() + 1;
+        if (remaining.count() <= 0
+            || !request->runtime->tasks->Inbox()->PostAfter(static_cast<unsigned>(milliseconds), invoke)) {
+            invoke();
+        }
     }
 
     std::shared_ptr<Runtime> m_runtime;
@@ -90,6 +127,22 @@ HRESULT ApartmentStatus() noexcept
     }
     return type == APTTYPE_STA || type == APTTYPE_MAINSTA ? S_OK : RPC_E_CHANGED_MODE;
 }
+
+struct EnvironmentCreation {
+    std::shared_ptr<Runtime> runtime;
+    ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> handler;
+
+    void Complete(HRESULT hr, std::shared_ptr<Browser> browser)
+    {
+        ComPtr<Environment> environment;
+        if (SUCCEEDED(hr)) {
+            runtime->browser = std::move(browser);
+            environment = MakeComObject<Environment>(runtime);
+        }
+        runtime->Record(JournalLine("environment.completed").Status("hr", hr));
+        handler->Invoke(hr, environment.Get());
+    }
+};
 
 // Which installed copy of the library a loader chose.
 std::wstring ModulePath()
@@ -129,22 +182,32 @@ HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal(bool check
             return error != 0 ? HRESULT_FROM_WIN32(error) : E_FAIL;
         }
 
-        ComPtr<Environment> environment;
         HRESULT hr = ApartmentStatus();
         if (SUCCEEDED(hr) && runtime->config.faults.environment) {
             hr = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
         }
+        std::wstring folder;
         if (SUCCEEDED(hr)) {
-            environment = MakeComObject<Environment>(runtime);
+            folder = ResolveUserDataFolder(userDataFolder, runtime->config);
+            hr = CreateUserDataFolder(folder);
         }
-        // The lambda takes the runtime over, so the queue is named before the call.
-        TaskQueue& tasks = *runtime->tasks;
-        tasks.Post([runtime = std::move(runtime), environment = std::move(environment), hr,
-                       handler = ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-                           environmentCreatedHandler)] {
-            runtime->Record(JournalLine("environment.completed").Status("hr", hr));
-            handler->Invoke(hr, environment.Get());
-        });
+        auto creation = std::make_shared<EnvironmentCreation>(EnvironmentCreation{
+            runtime, ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(environmentCreatedHandler)});
+        if (FAILED(hr)) {
+            runtime->tasks->Post([creation, hr] { creation->Complete(hr, nullptr); });
+            return S_OK;
+        }
+        // The engine starts on a worker; the worker hands everything it holds to the loop.
+        const RuntimeConfig config = runtime->config;
+        std::shared_ptr<TaskInbox> inbox = runtime->tasks->Inbox();
+        std::thread([creation = std::move(creation), config, folder, inbox]() mutable {
+            std::unique_ptr<Browser> browser;
+            const HRESULT opened = Browser::Open(config, folder, inbox, browser);
+            inbox->Post(
+                [creation = std::move(creation), opened, browser = std::shared_ptr<Browser>(std::move(browser))] {
+                    creation->Complete(opened, std::move(browser));
+                });
+        }).detach();
         return S_OK;
     });
 }

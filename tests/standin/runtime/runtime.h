@@ -1,5 +1,5 @@
-// What every object of one environment shares: its configuration, its journal and
-// the task queue on the environment's thread.
+// What every object of one environment shares: its configuration, its journal, the
+// task queue on the environment's thread and the engine.
 #pragma once
 
 #include <windows.h>
@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 
+#include "browser.h"
 #include "journal.h"
 #include "runtime_config.h"
 #include "task_queue.h"
@@ -17,6 +18,8 @@ struct Runtime {
     RuntimeConfig config;
     std::shared_ptr<Journal> journal; // null: nothing is recorded
     std::unique_ptr<TaskQueue> tasks;
+    // Released before the queue: closing the engine needs no more of the loop.
+    std::shared_ptr<Browser> browser;
 
     void Record(const JournalLine& line) const
     {

@@ -2,15 +2,17 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
 #include "ascii_text.h"
-#include "url.h"
 
 namespace webview_standin {
 
 namespace {
+
+constexpr wchar_t kDefaultChromium[] = L"/usr/bin/chromium";
 
 std::wstring ReadEnvironmentVariable(const wchar_t* name)
 {
@@ -50,30 +52,6 @@ Faults ParseFaults(std::wstring_view list)
     return faults;
 }
 
-// "pasar.example=127.0.0.1:8123,...": malformed entries are ignored.
-std::vector<HostRedirect> ParseHostRedirects(std::wstring_view list)
-{
-    std::vector<HostRedirect> redirects;
-    for (std::wstring_view entry : SplitList(list, L',')) {
-        const std::size_t equals = entry.find(L'=');
-        if (equals == std::wstring_view::npos) {
-            continue;
-        }
-        const std::wstring_view host = TrimAsciiWhitespace(entry.substr(0, equals));
-        const std::wstring_view target = TrimAsciiWhitespace(entry.substr(equals + 1));
-        const std::size_t colon = target.rfind(L':');
-        if (host.empty() || colon == std::wstring_view::npos || colon == 0) {
-            continue;
-        }
-        const std::optional<unsigned> port = ParsePort(target.substr(colon + 1));
-        if (!port) {
-            continue;
-        }
-        redirects.push_back(HostRedirect{ToAsciiLower(host), std::wstring(target.substr(0, colon)), *port});
-    }
-    return redirects;
-}
-
 // Up to a minute in decimal digits; anything else is no delay.
 unsigned ParseMilliseconds(std::wstring_view digits)
 {
@@ -89,23 +67,20 @@ unsigned ParseMilliseconds(std::wstring_view digits)
 
 } // namespace
 
-const HostRedirect* FindHostRedirect(const RuntimeConfig& config, std::wstring_view host)
-{
-    for (const HostRedirect& redirect : config.hosts) {
-        if (EqualsIgnoringAsciiCase(redirect.host, host)) {
-            return &redirect;
-        }
-    }
-    return nullptr;
-}
-
 RuntimeConfig ReadRuntimeConfig()
 {
     RuntimeConfig config;
     config.faults = ParseFaults(ReadEnvironmentVariable(L"WEBVIEW_STANDIN_FAULTS"));
-    config.hosts = ParseHostRedirects(ReadEnvironmentVariable(L"WEBVIEW_STANDIN_HOSTS"));
     config.journalPath = ReadEnvironmentVariable(L"WEBVIEW_STANDIN_JOURNAL");
+    config.chromiumPath = ReadEnvironmentVariable(L"WEBVIEW_STANDIN_CHROMIUM");
+    if (config.chromiumPath.empty()) {
+        config.chromiumPath = kDefaultChromium;
+    }
+    config.noSandbox = ReadEnvironmentVariable(L"WEBVIEW_STANDIN_NO_SANDBOX") == L"1";
     config.controllerDelayMs = ParseMilliseconds(ReadEnvironmentVariable(L"WEBVIEW_STANDIN_CONTROLLER_DELAY_MS"));
+    config.additionalBrowserArguments = ReadEnvironmentVariable(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS");
+    config.userDataFolder = ReadEnvironmentVariable(L"WEBVIEW2_USER_DATA_FOLDER");
+    config.winePrefix = ReadEnvironmentVariable(L"WINEPREFIX");
     return config;
 }
 

@@ -1,6 +1,5 @@
-// What the environment variables of the stand-in ask for: injected faults, hosts
-// redirected to loopback servers, the journal file and how long a controller takes.
-// Read once per environment.
+// What the environment variables of the stand-in ask for: injected faults, the journal
+// file, where the engine is and how it runs. Read once per environment.
 #pragma once
 
 #include <string>
@@ -18,24 +17,16 @@ struct Faults {
     bool rejectUserAgent = false; // the user agent cannot be set through the settings
 };
 
-// A host whose requests go, over plain HTTP, to a loopback address instead.
-struct HostRedirect {
-    std::wstring host; // lower case
-    std::wstring address;
-    unsigned port = 0;
-};
-
 struct RuntimeConfig {
     Faults faults;
-    std::vector<HostRedirect> hosts;
     std::wstring journalPath; // empty: no journal
-    // The real runtime starts a browser process first: the controller completes this
-    // long after it was requested (WEBVIEW_STANDIN_CONTROLLER_DELAY_MS; 0: at once).
-    unsigned controllerDelayMs = 0;
+    std::wstring chromiumPath; // a Unix path, or as this process names it
+    bool noSandbox = false; // the engine runs as root, which its sandbox refuses
+    unsigned controllerDelayMs = 0; // a controller completes no sooner than this after the request
+    std::wstring additionalBrowserArguments; // WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS, as given
+    std::wstring userDataFolder; // WEBVIEW2_USER_DATA_FOLDER, as given
+    std::wstring winePrefix; // WINEPREFIX under Wine, else empty
 };
-
-// The redirect for a host (compared case-insensitively), or null.
-const HostRedirect* FindHostRedirect(const RuntimeConfig& config, std::wstring_view host);
 
 RuntimeConfig ReadRuntimeConfig();
 

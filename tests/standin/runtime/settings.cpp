@@ -43,8 +43,9 @@ HRESULT Settings::put_UserAgent(LPCWSTR userAgent)
         } else if (m_runtime->config.faults.rejectUserAgent) {
             hr = E_ACCESSDENIED;
         } else {
-            // An empty user agent brings back the runtime's own.
-            m_userAgent = *userAgent == L'\0' ? kDefaultUserAgent : userAgent;
+            // An empty user agent brings back the engine's own.
+            m_userAgent = *userAgent == L'\0' ? m_defaultUserAgent : userAgent;
+            m_applyUserAgent(m_userAgent);
         }
         m_runtime->Record(JournalLine("settings.userAgent").StringOrNull("value", userAgent).Status("hr", hr));
         return hr;

@@ -1,6 +1,8 @@
-// The view's settings: script switch and user agent.
+// The view's settings: script switch and user agent, which the engine's network
+// layer puts on every request (Network.setUserAgentOverride).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,11 +12,15 @@
 
 namespace webview_standin {
 
-inline constexpr wchar_t kDefaultUserAgent[] = L"Mozilla/5.0 (Windows NT 10.0; Win64; x64) LumoraStandIn/1.0";
-
 class Settings final : public ComObject<ICoreWebView2Settings2, ICoreWebView2Settings> {
 public:
-    explicit Settings(std::shared_ptr<Runtime> runtime) noexcept : m_runtime(std::move(runtime)) {}
+    // applyUserAgent hands a new user agent to the engine.
+    Settings(std::shared_ptr<Runtime> runtime, std::wstring defaultUserAgent,
+        std::function<void(const std::wstring&)> applyUserAgent)
+        : m_runtime(std::move(runtime)), m_defaultUserAgent(defaultUserAgent), m_userAgent(std::move(defaultUserAgent)),
+          m_applyUserAgent(std::move(applyUserAgent))
+    {
+    }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
     HRESULT STDMETHODCALLTYPE get_IsScriptEnabled(BOOL* isScriptEnabled) override;
@@ -22,13 +28,12 @@ public:
     HRESULT STDMETHODCALLTYPE get_UserAgent(LPWSTR* userAgent) override;
     HRESULT STDMETHODCALLTYPE put_UserAgent(LPCWSTR userAgent) override;
 
-    // The user agent that requests carry.
-    const std::wstring& UserAgent() const noexcept { return m_userAgent; }
-
 private:
     std::shared_ptr<Runtime> m_runtime;
     BOOL m_scriptEnabled = TRUE;
-    std::wstring m_userAgent = kDefaultUserAgent;
+    std::wstring m_defaultUserAgent; // the engine's own
+    std::wstring m_userAgent;
+    std::function<void(const std::wstring&)> m_applyUserAgent;
 };
 
 } // namespace webview_standin

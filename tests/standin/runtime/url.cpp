@@ -11,28 +11,6 @@ constexpr unsigned DefaultPort(bool secure) noexcept
     return secure ? 443 : 80;
 }
 
-// True when the text begins with a scheme ("name:").
-bool HasScheme(std::wstring_view text) noexcept
-{
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const wchar_t c = text[i];
-        if (c == L':') {
-            return i > 0;
-        }
-        if (!IsAsciiLetter(c) && !(i > 0 && (IsAsciiDigit(c) || c == L'+' || c == L'-' || c == L'.'))) {
-            return false;
-        }
-    }
-    return false;
-}
-
-std::wstring Origin(const HttpUrl& url)
-{
-    std::wstring text = FormatUrl(url);
-    text.resize(text.size() - url.path.size());
-    return text;
-}
-
 } // namespace
 
 std::optional<unsigned> ParsePort(std::wstring_view digits) noexcept
@@ -101,44 +79,6 @@ std::optional<HttpUrl> ParseHttpUrl(std::wstring_view text)
     url.path = rest.empty() || rest.front() != L'/' ? L"/" : L"";
     url.path += rest;
     return url;
-}
-
-std::wstring FormatUrl(const HttpUrl& url)
-{
-    return (url.secure ? L"https://" : L"http://") + HostHeaderValue(url) + url.path;
-}
-
-std::wstring HostHeaderValue(const HttpUrl& url)
-{
-    if (url.port == DefaultPort(url.secure)) {
-        return url.host;
-    }
-    return url.host + L":" + std::to_wstring(url.port);
-}
-
-std::wstring ResolveUrl(std::wstring_view base, std::wstring_view reference)
-{
-    reference = TrimAsciiWhitespace(reference);
-    const std::optional<HttpUrl> baseUrl = ParseHttpUrl(base);
-    if (HasScheme(reference) || !baseUrl) {
-        return std::wstring(reference);
-    }
-    if (reference.empty() || reference.front() == L'#') {
-        return FormatUrl(*baseUrl);
-    }
-    if (reference.starts_with(L"//")) {
-        return (baseUrl->secure ? L"https:" : L"http:") + std::wstring(reference);
-    }
-    if (reference.front() == L'/') {
-        return Origin(*baseUrl) + std::wstring(reference);
-    }
-    const std::wstring_view basePath = baseUrl->path;
-    const std::wstring_view withoutQuery = basePath.substr(0, basePath.find(L'?'));
-    if (reference.front() == L'?') {
-        return Origin(*baseUrl) + std::wstring(withoutQuery) + std::wstring(reference);
-    }
-    const std::wstring_view directory = withoutQuery.substr(0, withoutQuery.rfind(L'/') + 1);
-    return Origin(*baseUrl) + std::wstring(directory) + std::wstring(reference);
 }
 
 } // namespace webview_standin

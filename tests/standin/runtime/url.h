@@ -1,4 +1,4 @@
-// The http and https addresses the runtime can load.
+// The http and https addresses that a navigation takes.
 #pragma once
 
 #include <optional>
@@ -19,15 +19,5 @@ std::optional<unsigned> ParsePort(std::wstring_view digits) noexcept;
 
 // Null for anything but an absolute http or https address with a host.
 std::optional<HttpUrl> ParseHttpUrl(std::wstring_view text);
-
-// scheme://host[:port]/path, the port only when it is not the scheme's default.
-std::wstring FormatUrl(const HttpUrl& url);
-
-// The Host header's value: the host, and the port when it is not the default.
-std::wstring HostHeaderValue(const HttpUrl& url);
-
-// An address given in a page (absolute, scheme-relative, rooted or relative) made
-// absolute against the page's own address.
-std::wstring ResolveUrl(std::wstring_view base, std::wstring_view reference);
 
 } // namespace webview_standin

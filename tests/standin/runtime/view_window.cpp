@@ -1,5 +1,8 @@
 #include "view_window.h"
 
+#include <algorithm>
+#include <utility>
+
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 namespace webview_standin {
@@ -51,12 +54,11 @@ void ViewWindow::SetBounds(const RECT& bounds) const
     }
 }
 
-void ViewWindow::SetContent(std::wstring title, std::wstring address)
+void ViewWindow::ShowFrame(FrameImage frame)
 {
-    m_title = std::move(title);
-    m_address = std::move(address);
+    m_frame = std::move(frame);
     if (m_window != nullptr) {
-        InvalidateRect(m_window, nullptr, TRUE);
+        InvalidateRect(m_window, nullptr, FALSE);
     }
 }
 
@@ -77,8 +79,15 @@ LRESULT CALLBACK ViewWindow::WindowProc(HWND window, UINT message, WPARAM wParam
     auto* self = reinterpret_cast<ViewWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (self != nullptr) {
         switch (message) {
-        case WM_PAINT:
-            self->Paint();
+        case WM_PAINT: {
+            PAINTSTRUCT paint{};
+            const HDC dc = BeginPaint(window, &paint);
+            self->Paint(dc);
+            EndPaint(window, &paint);
+            return 0;
+        }
+        case WM_PRINTCLIENT:
+            self->Paint(reinterpret_cast<HDC>(wParam));
             return 0;
         case WM_NCDESTROY:
             self->m_window = nullptr;
@@ -91,25 +100,28 @@ LRESULT CALLBACK ViewWindow::WindowProc(HWND window, UINT message, WPARAM wParam
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-void ViewWindow::Paint() const
+void ViewWindow::Paint(HDC dc) const
 {
-    PAINTSTRUCT paint{};
-    HDC dc = BeginPaint(m_window, &paint);
     RECT area{};
     GetClientRect(m_window, &area);
-    FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    const HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    SetTextColor(dc, RGB(0, 0, 0));
-    SetBkMode(dc, TRANSPARENT);
-    InflateRect(&area, -8, -8);
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    constexpr UINT kFormat = DT_LEFT | DT_TOP | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX;
-    DrawTextW(dc, m_title.c_str(), static_cast<int>(m_title.size()), &area, kFormat);
-    area.top += metrics.tmHeight + metrics.tmExternalLeading;
-    DrawTextW(dc, m_address.c_str(), static_cast<int>(m_address.size()), &area, kFormat);
-    SelectObject(dc, oldFont);
-    EndPaint(m_window, &paint);
+    const auto width = static_cast<LONG>(m_frame.width);
+    const auto height = static_cast<LONG>(m_frame.height);
+    if (width > 0 && height > 0) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height; // top-down rows
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
+            static_cast<UINT>(height), m_frame.pixels.data(), &info, DIB_RGB_COLORS);
+    }
+    const HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    const RECT right{width, 0, area.right, area.bottom};
+    const RECT below{0, height, std::min(width, area.right), area.bottom};
+    FillRect(dc, &right, white);
+    FillRect(dc, &below, white);
 }
 
 } // namespace webview_standin

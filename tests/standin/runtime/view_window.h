@@ -1,11 +1,12 @@
-// The view's child window: it shows the loaded document's title and address, black
-// on white, so that a person can see what the view holds.
+// The view's child window: it paints the engine's latest frame at its top-left corner,
+// white where the frame does not reach, so that a person sees what the engine renders.
 #pragma once
 
 #include <windows.h>
 
 #include <memory>
-#include <string>
+
+#include "frame_image.h"
 
 namespace webview_standin {
 
@@ -24,16 +25,16 @@ public:
 
     // The rectangle in the parent's client coordinates.
     void SetBounds(const RECT& bounds) const;
-    void SetContent(std::wstring title, std::wstring address);
+    void ShowFrame(FrameImage frame);
     void Destroy();
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    void Paint() const;
+    // Also into another device context, for WM_PRINTCLIENT.
+    void Paint(HDC dc) const;
 
     HWND m_window = nullptr; // cleared when the parent takes the window down with it
-    std::wstring m_title;
-    std::wstring m_address;
+    FrameImage m_frame;
 };
 
 } // namespace webview_standin

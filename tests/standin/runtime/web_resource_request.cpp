@@ -93,7 +93,7 @@ HRESULT WebResourceRequest::get_Uri(LPWSTR* uri)
 
 HRESULT WebResourceRequest::get_Method(LPWSTR* method)
 {
-    return CopyToTaskMemory(L"GET", method);
+    return CopyToTaskMemory(m_method, method);
 }
 
 HRESULT WebResourceRequest::get_Headers(ICoreWebView2HttpRequestHeaders** headers)

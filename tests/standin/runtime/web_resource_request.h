@@ -27,8 +27,8 @@ private:
 
 class WebResourceRequest final : public ComObject<ICoreWebView2WebResourceRequest> {
 public:
-    WebResourceRequest(std::wstring uri, ComPtr<HttpRequestHeaders> headers) noexcept
-        : m_uri(std::move(uri)), m_headers(std::move(headers))
+    WebResourceRequest(std::wstring uri, std::wstring method, ComPtr<HttpRequestHeaders> headers) noexcept
+        : m_uri(std::move(uri)), m_method(std::move(method)), m_headers(std::move(headers))
     {
     }
 
@@ -38,6 +38,7 @@ public:
 
 private:
     std::wstring m_uri;
+    std::wstring m_method;
     ComPtr<HttpRequestHeaders> m_headers;
 };
 

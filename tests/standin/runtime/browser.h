@@ -1,0 +1,77 @@
+// The engine of one environment: a headless Chromium on the environment's user-data
+// folder, started for it or joined when one already runs there (one browser per
+// folder, as the runtime shares its browser process), and the DevTools connection to
+// it. Pages are targets of their own, each with a flattened session; their events go
+// to the page that listens on the session, on the environment's thread.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "devtools_connection.h"
+#include "runtime_config.h"
+#include "task_queue.h"
+
+namespace webview_standin {
+
+class PageListener {
+public:
+    virtual void OnPageEvent(const std::string& method, const Json& params) = 0;
+
+protected:
+    ~PageListener() = default;
+};
+
+struct PageTarget {
+    std::string targetId;
+    std::string sessionId;
+};
+
+// The user-data folder: the one given, else WEBVIEW2_USER_DATA_FOLDER, else
+// "<folder of the exe>\<exe name>.WebView2".
+std::wstring ResolveUserDataFolder(const wchar_t* given, const RuntimeConfig& config);
+
+// Creates the folder with its parents; E_ACCESSDENIED when it cannot, as the runtime says.
+HRESULT CreateUserDataFolder(const std::wstring& folder);
+
+class Browser {
+public:
+    // Joins or starts the browser on the folder and opens a page for the first
+    // controller. Blocks for the engine's start-up: for a worker thread.
+    static HRESULT Open(const RuntimeConfig& config, const std::wstring& userDataFolder,
+        std::shared_ptr<TaskInbox> inbox, std::unique_ptr<Browser>& browser);
+
+    explicit Browser(std::shared_ptr<DevToolsConnection> connection) noexcept;
+    Browser(const Browser&) = delete;
+    Browser& operator=(const Browser&) = delete;
+    // Closes the pages it opened, then the browser when no other client's page is left
+    // in it, so that no engine outlives its last user.
+    ~Browser();
+
+    DevToolsConnection& DevTools() const noexcept { return *m_connection; }
+    const std::wstring& DefaultUserAgent() const noexcept { return m_defaultUserAgent; }
+
+    // From the environment's thread: a page of its own (the one opened with the browser
+    // first), handed to the reply; null when the engine gives none.
+    void OpenPage(std::function<void(const PageTarget* page)> opened);
+    void ClosePage(const PageTarget& page);
+    void Listen(const std::string& sessionId, PageListener* listener);
+    void StopListening(const std::string& sessionId);
+
+private:
+    static std::optional<PageTarget> OpenPageAndWait(DevToolsConnection& connection);
+    void OnEvent(const std::string& sessionId, const std::string& method, const Json& params);
+
+    std::shared_ptr<DevToolsConnection> m_connection;
+    std::wstring m_defaultUserAgent;
+    std::optional<PageTarget> m_spare;
+    std::map<std::string, std::string> m_pages; // session -> target, of the pages still open
+    std::set<std::string> m_opened; // every target this environment opened
+    std::map<std::string, PageListener*> m_listeners;
+};
+
+} // namespace webview_standin

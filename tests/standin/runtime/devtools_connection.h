@@ -1,0 +1,67 @@
+// One DevTools protocol connection to the engine: a WebSocket over WinHTTP whose reader
+// thread hands every message to the environment's thread, where commands' replies and
+// the engine's events run. Start-up and shutdown may instead wait for a reply on the
+// calling thread.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "task_queue.h"
+
+namespace webview_standin {
+
+using Json = nlohmann::json;
+
+class DevToolsConnection : public std::enable_shared_from_this<DevToolsConnection> {
+public:
+    // The command's result, or null when it failed or the connection ended first.
+    using Reply = std::function<void(const Json* result)>;
+    // An event of the browser (empty session) or of a page's session.
+    using EventSink = std::function<void(const std::string& sessionId, const std::string& method, const Json& params)>;
+
+    // Connects to ws://127.0.0.1:port/path; messages go to the inbox's thread. Null,
+    // with a Win32 error, when the socket cannot be opened.
+    static std::shared_ptr<DevToolsConnection> Open(
+        unsigned port, const std::wstring& path, std::shared_ptr<TaskInbox> inbox, DWORD& error);
+
+    struct Socket;
+    DevToolsConnection(std::shared_ptr<Socket> socket, std::shared_ptr<TaskInbox> inbox) noexcept;
+    DevToolsConnection(const DevToolsConnection&) = delete;
+    DevToolsConnection& operator=(const DevToolsConnection&) = delete;
+    ~DevToolsConnection();
+
+    // From the environment's thread: the sink of the events and the commands whose
+    // replies run there.
+    void SetEventSink(EventSink sink) { m_events = std::move(sink); }
+    void Send(std::string_view method, Json params, const std::string& sessionId = {}, Reply reply = {});
+
+    // From any thread: waits for the reply; null on failure, timeout or a closed connection.
+    std::optional<Json> SendAndWait(
+        std::string_view method, Json params, const std::string& sessionId, DWORD timeoutMs);
+
+    bool Connected() const noexcept;
+    // Ends the connection and its reader; replies still to come are dropped.
+    void Close() noexcept;
+
+private:
+    void StartReader();
+    void Deliver(const Json& message);
+    // The command's id, negated when it could not be sent.
+    long long Transmit(std::string_view method, Json params, const std::string& sessionId, bool wait);
+
+    std::shared_ptr<Socket> m_socket;
+    std::shared_ptr<TaskInbox> m_inbox;
+    EventSink m_events;
+    std::map<long long, Reply> m_replies; // only touched on the environment's thread
+};
+
+} // namespace webview_standin

@@ -1,0 +1,226 @@
+// The marketplace on loopback: an https site on 127.0.0.1 (a port of its own choosing)
+// with a self-signed certificate for the given host, made with openssl at start-up, so a
+// browser reaches it under the start URL's host through its own host mapping. It serves
+// one document at "/" and a small PNG at "/pixel.png", and writes one JSON line per event
+// to the log (the port once it listens, every request with all its headers as received,
+// every refused handshake); stdout gets "port N" and one short line per request.
+//   node loopback_site.mjs --host pasar.example --log site.jsonl [options]
+// Titles and the colour may come percent-encoded (UTF-8), as the tests pass them.
+//     --title T          the document's title
+//     --late-title T     a title the page's script sets once it has loaded
+//     --background C     a solid page background (a CSS colour) and nothing drawn on it
+//     --delay-ms N       how long the document's answer is held back
+//     --demo             the demo storefront that scripts/run.sh shows
+//     --while-exists F   ends once the file F is gone
+import { execFileSync } from 'node:child_process';
+import { appendFileSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:https';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { parseArgs } from 'node:util';
+import { deflateSync } from 'node:zlib';
+
+const { values: options } = parseArgs({
+  options: {
+    host: { type: 'string' },
+    log: { type: 'string' },
+    title: { type: 'string', default: 'Pasar Demo' },
+    'late-title': { type: 'string' },
+    background: { type: 'string' },
+    'delay-ms': { type: 'string', default: '0' },
+    demo: { type: 'boolean', default: false },
+    'while-exists': { type: 'string' },
+  },
+});
+for (const name of ['title', 'late-title', 'background']) {
+  if (options[name] !== undefined) options[name] = decodeURIComponent(options[name]);
+}
+if (!options.host || !/^[A-Za-z0-9.-]+$/.test(options.host)) {
+  console.error('loopback_site.mjs: --host <name> is required');
+  process.exit(2);
+}
+
+// A fresh log: a reader never sees an earlier run's lines.
+if (options.log) writeFileSync(options.log, '');
+const log = (entry) => {
+  if (options.log) appendFileSync(options.log, `${JSON.stringify(entry)}\n`);
+};
+
+function makeCertificate(host) {
+  const folder = mkdtempSync(join(tmpdir(), 'lumora-site-'));
+  const key = join(folder, 'key.pem');
+  const certificate = join(folder, 'certificate.pem');
+  execFileSync('openssl', ['req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes',
+    '-keyout', key, '-out', certificate, '-days', '2', '-subj', `/CN=${host}`,
+    '-addext', `subjectAltName=DNS:${host}`], { stdio: ['ignore', 'ignore', 'pipe'] });
+  const pair = { key: readFileSync(key), cert: readFileSync(certificate) };
+  rmSync(folder, { recursive: true, force: true });
+  return pair;
+}
+
+// A 16x16 PNG of one colour, written here so the site needs no files.
+function solidPng(red, green, blue) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (bytes) => {
+    let c = 0xffffffff;
+    for (const byte of bytes) c = crcTable[(c ^ byte) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const body = Buffer.concat([Buffer.from(type, 'ascii'), data]);
+    const length = Buffer.alloc(4);
+    length.writeUInt32BE(data.length);
+    const sum = Buffer.alloc(4);
+    sum.writeUInt32BE(crc(body));
+    return Buffer.concat([length, body, sum]);
+  };
+  const size = 16;
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(size, 0);
+  header.writeUInt32BE(size, 4);
+  header[8] = 8; // bit depth
+  header[9] = 2; // truecolour
+  const row = Buffer.concat([Buffer.from([0]), Buffer.from(Array(size).fill([red, green, blue]).flat())]);
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header),
+    chunk('IDAT', deflateSync(Buffer.concat(Array(size).fill(row)))), chunk('IEND', Buffer.alloc(0))]);
+}
+
+const escapeHtml = (text) =>
+  text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
+
+function lateTitleScript(title) {
+  return `<script>addEventListener('load', () => setTimeout(() => { document.title = ${JSON.stringify(title)}; }, 300));</script>`;
+}
+
+// The page names its icon, so the browser fetches no /favicon.ico of its own: the site
+// sees only what the page itself loads.
+const noIcon = '<link rel="icon" href="data:,">';
+
+function plainPage() {
+  const title = escapeHtml(options.title);
+  const late = options['late-title'] ? lateTitleScript(options['late-title']) : '';
+  if (options.background) {
+    const colour = escapeHtml(options.background);
+    return `<!DOCTYPE html>
+<html lang="id-ID">
+<head><meta charset="utf-8"><title>${title}</title>${noIcon}
+<style>html, body { margin: 0; height: 100%; background: ${colour}; }</style></head>
+<body>${late}</body>
+</html>
+`;
+  }
+  return `<!DOCTYPE html>
+<html lang="id-ID">
+<head><meta charset="utf-8"><title>${title}</title>${noIcon}</head>
+<body><h1>${title}</h1><p><img src="/pixel.png" width="16" height="16" alt=""> Loopback site.</p>${late}</body>
+</html>
+`;
+}
+
+// The demo shows the user agent that its own request carried.
+function demoPage(userAgent) {
+  const title = escapeHtml(options.title);
+  const products = [
+    ['Kopi Gayo 250 g', 'Rp 89.000', '#7a4a2a'],
+    ['Batik Tulis Solo', 'Rp 450.000', '#2a4a7a'],
+    ['Sambal Roa 3 botol', 'Rp 120.000', '#a0302a'],
+    ['Tas Anyaman Pandan', 'Rp 175.000', '#5a7a2a'],
+    ['Teh Melati 100 g', 'Rp 45.000', '#3a8a6a'],
+    ['Keripik Tempe 500 g', 'Rp 38.000', '#b08a2a'],
+  ];
+  const cards = products
+    .map(([name, price, colour]) => `<li><div class="swatch" style="background:${colour}"><img src="/pixel.png" alt=""></div>
+<h2>${escapeHtml(name)}</h2><p>${escapeHtml(price)}</p></li>`)
+    .join('\n');
+  return `<!DOCTYPE html>
+<html lang="id-ID">
+<head><meta charset="utf-8"><meta name="viewport" content="width=device-width, initial-scale=1">
+<title>${title}</title>${noIcon}
+<style>
+body { margin: 0; font-family: sans-serif; background: #f4f1ea; color: #222; }
+header { background: #0f6b4f; color: white; padding: 18px 32px; display: flex; align-items: center; gap: 24px; }
+header h1 { margin: 0; font-size: 28px; }
+header input { flex: 1; max-width: 420px; padding: 8px 12px; border: 0; border-radius: 6px; font-size: 16px; }
+main { padding: 24px 32px; }
+ul { list-style: none; padding: 0; margin: 0; display: grid; grid-template-columns: repeat(3, 1fr); gap: 20px; }
+li { background: white; border-radius: 10px; box-shadow: 0 2px 6px rgba(0, 0, 0, .15); overflow: hidden; }
+.swatch { height: 110px; display: flex; align-items: center; justify-content: center; }
+.swatch img { width: 32px; height: 32px; image-rendering: pixelated; }
+li h2 { font-size: 17px; margin: 12px 14px 4px; }
+li p { margin: 0 14px 14px; color: #0f6b4f; font-weight: bold; }
+footer { margin-top: 24px; font-size: 13px; color: #555; }
+footer code { word-break: break-all; }
+</style></head>
+<body>
+<header><h1>${title}</h1><input type="search" placeholder="Cari produk" aria-label="Cari produk"></header>
+<main><ul>
+${cards}
+</ul>
+<footer>User-Agent: <code>${escapeHtml(userAgent)}</code></footer></main>
+</body>
+</html>
+`;
+}
+
+const page = options.demo ? null : plainPage();
+const pixel = solidPng(0x0f, 0x6b, 0x4f);
+const delay = Number.parseInt(options['delay-ms'], 10) || 0;
+
+const server = createServer(makeCertificate(options.host), (request, response) => {
+  const headers = [];
+  for (let i = 0; i < request.rawHeaders.length; i += 2) {
+    headers.push([request.rawHeaders[i], request.rawHeaders[i + 1]]);
+  }
+  log({ event: 'request', method: request.method, target: request.url, httpVersion: request.httpVersion, headers });
+  const agents = headers.filter(([name]) => name.toLowerCase() === 'user-agent').map(([, value]) => value);
+  console.log(`request ${request.method} ${request.url} user-agent (${agents.length}): ${agents.join(' | ')}`);
+
+  const path = request.url.split('?')[0];
+  if (path === '/pixel.png') {
+    response.writeHead(200, { 'Content-Type': 'image/png', 'Cache-Control': 'no-store', Connection: 'close' });
+    response.end(pixel);
+  } else if (path === '/') {
+    setTimeout(() => {
+      response.writeHead(200,
+        { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store', Connection: 'close' });
+      response.end(page ?? demoPage(agents.join(' | ')));
+    }, delay);
+  } else {
+    response.writeHead(404, { 'Content-Type': 'text/plain', Connection: 'close' });
+    response.end('not found\n');
+  }
+});
+
+// A browser that does not trust the certificate ends the handshake with an alert.
+server.on('tlsClientError', (error) => {
+  log({ event: 'tlsRefused', message: error.message });
+});
+
+server.listen(0, '127.0.0.1', () => {
+  const { port } = server.address();
+  log({ event: 'listening', port, host: options.host });
+  console.log(`port ${port}`);
+});
+
+const stop = () => {
+  const leave = () => {
+    log({ event: 'stopped' });
+    process.exit(0);
+  };
+  server.close(leave);
+  server.closeAllConnections();
+  setTimeout(leave, 1000).unref();
+};
+process.on('SIGTERM', stop);
+process.on('SIGINT', stop);
+// Wine starts a Unix program detached from its Windows parent, which can neither end it
+// nor hand it a pipe: the site watches a file of the parent's instead.
+if (options['while-exists']) {
+  setInterval(() => {
+    if (!existsSync(options['while-exists'])) stop();
+  }, 50);
+}

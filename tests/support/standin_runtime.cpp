@@ -1,0 +1,79 @@
+#include "standin_runtime.h"
+
+#include <windows.h>
+
+#include <optional>
+
+#include "runtime_registration.h"
+#include "test_host.h"
+#include "text/utf8.h"
+#include "unix_path.h"
+#include "wil/resource.h"
+
+namespace {
+
+std::optional<std::string> FileBytes(const std::wstring& path)
+{
+    const wil::unique_hfile file(CreateFileW(
+        path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    char buffer[65536];
+    DWORD read = 0;
+    while (ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read > 0) {
+        bytes.append(buffer, read);
+    }
+    return bytes;
+}
+
+bool IsFile(const std::wstring& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::optional<std::wstring> RuntimeClientLibrary()
+{
+    // On Windows a case that needs the stand-in is pointed at its build folder.
+    if (!RunningUnderWine() && !StandInRuntimeFolder().empty()) {
+        return StandInRuntimeFolder() + kRuntimeClientLibrary;
+    }
+    wchar_t fixed[MAX_PATH];
+    const DWORD length = GetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", fixed, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) {
+        return std::wstring(fixed, length) + kRuntimeClientLibrary;
+    }
+    for (const wchar_t* channel : {kStableChannel, kBetaChannel, kDevChannel, kCanaryChannel}) {
+        for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+            if (const std::optional<std::wstring> folder = ReadRuntimeRegistration(hive, channel)) {
+                if (IsFile(*folder + kRuntimeClientLibrary)) {
+                    return *folder + kRuntimeClientLibrary;
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string WhyTheRuntimeIsNotTheStandin()
+{
+    const std::optional<std::wstring> library = RuntimeClientLibrary();
+    if (!library) {
+        return "no browser runtime is installed";
+    }
+    const std::wstring standin = WindowsPathFromUnix(LUMORA_STANDIN_RUNTIME_LIBRARY);
+    const std::optional<std::string> installed = FileBytes(*library);
+    const std::optional<std::string> built = FileBytes(standin);
+    if (!built) {
+        return "the stand-in runtime is not built (" + Utf8FromWide(standin) + ")";
+    }
+    if (installed != built) {
+        return "the installed browser runtime (" + Utf8FromWide(*library)
+            + ") is not the stand-in; this test needs its journal or its faults";
+    }
+    return {};
+}

@@ -1,0 +1,14 @@
+// Whether the browser runtime that the shell finds is the stand-in this build made: only
+// the stand-in writes the journal (WEBVIEW_STANDIN_JOURNAL) and injects faults
+// (WEBVIEW_STANDIN_FAULTS), so tests that need either run only against it.
+#pragma once
+
+#include <string>
+
+// Empty when the client library that such a case's shell loads has the very bytes of the
+// stand-in's build; otherwise the reason it is not the stand-in. Under Wine that is the
+// library the loader would take (the fixed-version folder of
+// WEBVIEW2_BROWSER_EXECUTABLE_FOLDER, else the first registered install, per user before
+// per machine, stable channel first); on Windows the stand-in's build folder, where
+// such a case points its shell (UseStandInWhereNeeded).
+std::string WhyTheRuntimeIsNotTheStandin();
