@@ -116,6 +116,9 @@ TEST_F(NavigationTest, UserAgentGoesOutExactlyOnceOnEveryRequest)
     for (const UserAgentCase& c : kUserAgentCases) {
         SCOPED_TRACE(c.name);
         g_log = HandlerLog{};
+        // A browser of each case's own: nothing of an earlier case's page (its cache, a
+        // request still in flight, a browser still closing) reaches this one.
+        SetVariable(L"WEBVIEW2_USER_DATA_FOLDER", NewFolder(L"profile"));
         const std::size_t from = m_server.Requests().size();
         const ComPtr<ICoreWebView2> view = CreateView();
         ASSERT_TRUE(view);
@@ -294,12 +297,14 @@ TEST_F(NavigationTest, InvalidAddressIsRefused)
 
 TEST_F(NavigationTest, OlderNavigationGivesWayToANewerOne)
 {
-    // The slow answer is held back until the newer navigation has loaded.
+    // The slow answer is held back until the newer navigation has loaded, or for two
+    // seconds: the engine may send the newer request only once the older one has its
+    // answer, which it then drops.
     const wil::unique_handle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     ASSERT_TRUE(release);
     LoopbackHttpServer server([event = release.get()](const ReceivedRequest& request) {
         if (request.Target() == "/slow") {
-            WaitForSingleObject(event, 10000);
+            WaitForSingleObject(event, 2000);
             return HttpResponse(200, "<title>Slow</title>");
         }
         return HttpResponse(200, "<title>Fast</title>");

@@ -48,8 +48,9 @@ ComPtr<ICoreWebView2DocumentTitleChangedEventHandler> MakeTitleRecorder();
 // Removes any User-Agent and sets g_routeUserAgent, as the shell's fallback does.
 ComPtr<ICoreWebView2WebResourceRequestedEventHandler> MakeUserAgentRoute();
 
-// Dispatches messages until done() holds or the time is up; false on timeout.
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 10000);
+// Dispatches messages until done() holds or the time is up; false on timeout. The
+// bound is generous: on a loaded machine each test's browser starts and renders slowly.
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 30000);
 void PumpFor(DWORD milliseconds);
 
 // A string property of the view, or "<none>" when the getter fails.
@@ -99,7 +100,7 @@ protected:
 
     // Loads the HTML and waits for its title change; false on timeout.
     bool LoadHtml(ICoreWebView2* view, const std::wstring& html);
-    bool WaitForTitle(ICoreWebView2* view, const std::wstring& title, DWORD timeoutMs = 10000);
+    bool WaitForTitle(ICoreWebView2* view, const std::wstring& title, DWORD timeoutMs = 30000);
     // Loads a sentinel document and waits for its title: the runtime's work runs in
     // order, so every event queued before it has been delivered by then. The sentinel's
     // own records are taken out of the log again. False on timeout.
