@@ -60,24 +60,6 @@ void Report(const char* name, const std::function<void()>& work, int repetitions
     std::printf("%-58s %10.3f %10.3f %10.3f %10.3f\n", name, first, median, times.front(), times.back());
 }
 
-struct WmiPair {
-    const wchar_t* className;
-    const wchar_t* propertyName;
-};
-
-// Every class/property pair the processor and machine-model probes may ask for.
-constexpr WmiPair kProbePairs[] = {
-    {L"Win32_Processor", L"Name"},
-    {L"Win32_Processor", L"Caption"},
-    {L"Win32_Processor", L"Manufacturer"},
-    {L"Win32_ComputerSystem", L"Manufacturer"},
-    {L"Win32_ComputerSystem", L"Model"},
-    {L"Win32_BaseBoard", L"Manufacturer"},
-    {L"Win32_BaseBoard", L"Product"},
-    {L"Win32_BIOS", L"Manufacturer"},
-    {L"Win32_BIOS", L"SMBIOSBIOSVersion"},
-};
-
 std::string Narrow(const std::wstring& text)
 {
     return std::string(text.begin(), text.end());
@@ -110,7 +92,7 @@ int main(int argc, char** argv)
         Report(
             "  GetMachineModel", [] { GetMachineModel(); }, repetitions);
 
-        for (const WmiPair& pair : kProbePairs) {
+        for (const WmiProperty& pair : kProbedWmiProperties) {
             const std::wstring className = pair.className;
             const std::wstring propertyName = pair.propertyName;
             const std::string name = "    QueryWmiProperty " + Narrow(className) + "." + Narrow(propertyName);

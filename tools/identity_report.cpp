@@ -55,22 +55,6 @@ void WriteLine(HANDLE output, std::wstring_view label, std::wstring_view value)
     Write(output, line);
 }
 
-// Every class and property the processor and machine-model probes may ask for.
-constexpr struct {
-    const wchar_t* className;
-    const wchar_t* propertyName;
-} kRawValues[] = {
-    {L"Win32_Processor", L"Name"},
-    {L"Win32_Processor", L"Caption"},
-    {L"Win32_Processor", L"Manufacturer"},
-    {L"Win32_ComputerSystem", L"Manufacturer"},
-    {L"Win32_ComputerSystem", L"Model"},
-    {L"Win32_BaseBoard", L"Manufacturer"},
-    {L"Win32_BaseBoard", L"Product"},
-    {L"Win32_BIOS", L"Manufacturer"},
-    {L"Win32_BIOS", L"SMBIOSBIOSVersion"},
-};
-
 // The first installed runtime whose client library is present, as the loader finds it;
 // it is not loaded here, so one that would fail to load is still named.
 std::wstring RuntimeLine()
@@ -99,7 +83,7 @@ int main()
     WriteLine(output, L"Normalised processor: ", NormalizeProcessorName(processorName));
     WriteLine(output, L"Memory label: ", GetMemoryLabel());
     WriteLine(output, L"Machine model: ", GetMachineModel());
-    for (const auto& [className, propertyName] : kRawValues) {
+    for (const auto& [className, propertyName] : kProbedWmiProperties) {
         WriteLine(
             output, std::wstring(className) + L"." + propertyName + L": ", QueryWmiProperty(className, propertyName));
     }
