@@ -265,7 +265,12 @@ TEST_F(EnvironmentTest, ViewWindowPaintsTheEnginesPixels)
     const HWND child = FindWindowExW(Parent(), nullptr, L"LumoraStandInView", nullptr);
     ASSERT_NE(child, nullptr);
     ShowWindow(Parent(), SW_SHOW);
-    ASSERT_TRUE(LoadHtml(view.Get(), L"<title>green</title><body style='margin:0; background:#33aa77'></body>"));
+    // A corner that keeps changing keeps the engine sending frames, so that one frame the
+    // screencast passes over on a loaded machine is followed by others.
+    ASSERT_TRUE(LoadHtml(view.Get(),
+        L"<title>green</title><style>@keyframes blink { to { opacity: 0 } }</style>"
+        L"<body style='margin:0; background:#33aa77'><div style='position:fixed; right:0; bottom:0; width:4px;"
+        L" height:4px; background:#000; animation:blink 0.2s infinite alternate'></div></body>"));
 
     // The window paints into a bitmap of the test's own, so that windows of tests
     // running beside it on the display cannot cover what it shows.
