@@ -103,7 +103,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         FitBrowserToClientArea(window);
         return 0;
 
-    // At the end of a session the process is ended without WM_DESTROY.
+    // At log-off, restart or shutdown the process is ended without WM_DESTROY.
     case WM_ENDSESSION:
         if (wParam != FALSE) {
             SaveWindowPlacement(window);

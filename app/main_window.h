@@ -31,9 +31,9 @@ HWND CreateMainWindow(HINSTANCE instance, const std::optional<WindowPlacement>& 
 // shown with the process's own.
 int FirstShowCommand(bool atPlacement, int showCommand);
 
-// Keeps the browser view on the client area (WM_SIZE); saves the placement when the
-// session ends (WM_ENDSESSION with wParam TRUE: the process ends without WM_DESTROY);
-// on WM_DESTROY saves the placement, detaches the browser handlers and ends the
-// message loop. WM_QUERYENDSESSION is the default procedure's: the shell never holds
-// up the end of a session.
+// Keeps the browser view on the client area (WM_SIZE); saves the placement when Windows
+// logs off, restarts or shuts down (WM_ENDSESSION with wParam TRUE: the process ends
+// without WM_DESTROY); on WM_DESTROY saves the placement, detaches the browser handlers
+// and ends the message loop. WM_QUERYENDSESSION is the default procedure's: the shell
+// never holds up a log-off.
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -373,7 +373,7 @@ INSTANTIATE_TEST_SUITE_P(Handlers, Destroy,
         DestroyCase{"NothingRegistered", true, 0, 0, {}}, DestroyCase{"BrowserNeverCameUp", false, 0, 0, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct SessionEndCase {
+struct LogOffCase {
     const char* name;
     UINT message;
     WPARAM wParam;
@@ -381,18 +381,18 @@ struct SessionEndCase {
     bool saves;
 };
 
-void PrintTo(const SessionEndCase& row, std::ostream* out)
+void PrintTo(const LogOffCase& row, std::ostream* out)
 {
     *out << row.name;
 }
 
-class SessionEnd : public MainWindowTest, public ::testing::WithParamInterface<SessionEndCase> {};
+class LogOff : public MainWindowTest, public ::testing::WithParamInterface<LogOffCase> {};
 
-// The session's end saves the placement as WM_DESTROY would, and nothing else: the
-// process is ended next, and a session that goes on keeps the window as it was.
-TEST_P(SessionEnd, SavesThePlacementOnlyWhenTheSessionEnds)
+// A log-off saves the placement as WM_DESTROY would, and nothing else: the process is
+// ended next, and a log-off called off keeps the window as it was.
+TEST_P(LogOff, SavesThePlacementOnlyWhenWindowsLogsOff)
 {
-    const SessionEndCase& row = GetParam();
+    const LogOffCase& row = GetParam();
     wil::unique_hwnd window = OpenMainWindow(WindowPlacement{60, 70, 480, 360});
     ASSERT_NE(window.get(), nullptr) << "creating a window needs a display (Xvfb under Wine)";
     FakeWebView view;
@@ -416,10 +416,10 @@ TEST_P(SessionEnd, SavesThePlacementOnlyWhenTheSessionEnds)
     EXPECT_EQ(view.references, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Messages, SessionEnd,
-    ::testing::Values(SessionEndCase{"EndingSaves", WM_ENDSESSION, TRUE, 0, true},
-        SessionEndCase{"NotEndingAfterAllDoesNothing", WM_ENDSESSION, FALSE, 0, false},
-        SessionEndCase{"QueryIsTheDefaultProceduresYes", WM_QUERYENDSESSION, 0, TRUE, false}),
+INSTANTIATE_TEST_SUITE_P(Messages, LogOff,
+    ::testing::Values(LogOffCase{"EndingSaves", WM_ENDSESSION, TRUE, 0, true},
+        LogOffCase{"NotEndingAfterAllDoesNothing", WM_ENDSESSION, FALSE, 0, false},
+        LogOffCase{"QueryIsTheDefaultProceduresYes", WM_QUERYENDSESSION, 0, TRUE, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, CloseGoesToTheDefaultProcedureWhichDestroys)

@@ -1,10 +1,10 @@
-// The shell's side of the end-of-session test (end_session_test.sh), run inside the
+// The shell's side of the log-off test (logoff_test.sh), run inside the
 // test's own Wine prefix:
-//   end_session_driver start
+//   logoff_driver start
 //     stores a placement, starts lumora.exe against a loopback site, waits for the site's
 //     caption, moves the window elsewhere and leaves the shell running;
-//   end_session_driver check
-//     once the session has ended: exits 0 when no shell window is left and the stored
+//   logoff_driver check
+//     once the prefix has logged off: exits 0 when no shell window is left and the stored
 //     placement is the moved rectangle.
 #include <windows.h>
 
@@ -66,7 +66,7 @@ int StartAndMove()
     GetTempPathW(MAX_PATH, temporary);
     ChildProcess shell = StartProcess(ShellPath(),
         {{L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", SiteBrowserArguments(StartUrlHost(), site.Port())},
-            {L"WEBVIEW2_USER_DATA_FOLDER", std::wstring(temporary) + L"lumora-end-session.WebView2"}});
+            {L"WEBVIEW2_USER_DATA_FOLDER", std::wstring(temporary) + L"lumora-logoff.WebView2"}});
     const HWND window = shell ? WaitForShellWindow(shell, kTimeout) : nullptr;
     if (window == nullptr) {
         std::printf("no shell window\n");
@@ -84,7 +84,7 @@ int StartAndMove()
         return 1;
     }
     Print("moved to", rect);
-    // The shell runs on past this program, into the end of the session.
+    // The shell runs on past this program, into the log-off.
     shell.Detach();
     return 0;
 }
@@ -114,6 +114,6 @@ int main(int argc, char** argv)
     if (argc == 2 && std::strcmp(argv[1], "check") == 0) {
         return CheckStored();
     }
-    std::printf("usage: end_session_driver start|check\n");
+    std::printf("usage: logoff_driver start|check\n");
     return 64;
 }

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The placement survives the end of a Windows session: the shell, moved after start,
-# gets WM_QUERYENDSESSION and WM_ENDSESSION from `wineboot --end-session` and is then
+# The placement survives a log-off: the shell, moved after start, gets
+# WM_QUERYENDSESSION and WM_ENDSESSION from `wineboot -e` and is then
 # ended without WM_DESTROY; the moved rectangle must be stored.
-#   end_session_test.sh <source root> <work folder> <driver.exe> <stand-in runtime dll>
-# Ending the session ends every process of a prefix, so the test has a prefix and a
+#   logoff_test.sh <source root> <work folder> <driver.exe> <stand-in runtime dll>
+# A log-off ends every process of a prefix, so the test has a prefix and a
 # wineserver of its own and never touches the run's, where other tests run in parallel.
 # It shares the run's X display.
 set -euo pipefail
@@ -27,5 +27,5 @@ wine_manages_its_windows
 install_standin_runtime "$runtime"
 
 timeout 120 wine "$driver" start </dev/null
-timeout 120 wineboot --end-session </dev/null >/dev/null 2>&1
+timeout 120 wineboot -e </dev/null >/dev/null 2>&1
 timeout 120 wine "$driver" check </dev/null
