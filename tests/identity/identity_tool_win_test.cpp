@@ -100,8 +100,6 @@ TEST(IdentityToolTest, FirstLineIsTheUserAgentAndTheLinesBelowAgreeWithIt)
     EXPECT_TRUE(output.lines[15].starts_with(L"WebView2 Runtime: "));
 }
 
-constexpr const wchar_t* kChannels[] = {kStableChannel, kBetaChannel, kDevChannel, kCanaryChannel};
-
 // The registrations of both hives for one test; the run's are put back afterwards.
 class IdentityToolRuntimeTest : public ::testing::Test {
 protected:
@@ -109,17 +107,9 @@ protected:
     {
         m_runs = ReadRuntimeRegistration(HKEY_LOCAL_MACHINE, kStableChannel);
         ASSERT_TRUE(m_runs) << "the test run installs the stand-in runtime per machine";
-        for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-            for (const wchar_t* channel : kChannels) {
-                m_saved.push_back({hive, channel, ReadRuntimeRegistration(hive, channel)});
-            }
-        }
     }
     void TearDown() override
     {
-        for (const Saved& saved : m_saved) {
-            WriteRuntimeRegistration(saved.hive, saved.channel, saved.folder);
-        }
         if (!m_userFolder.empty()) {
             DeleteFileW((m_userFolder + kRuntimeClientLibrary).c_str());
         }
@@ -151,16 +141,9 @@ protected:
         return output.lines.empty() ? std::wstring() : output.lines.back();
     }
 
+    const SavedRuntimeRegistrations m_registrations;
     std::optional<std::wstring> m_runs;
     std::wstring m_userFolder;
-
-private:
-    struct Saved {
-        HKEY hive;
-        const wchar_t* channel;
-        std::optional<std::wstring> folder;
-    };
-    std::vector<Saved> m_saved;
 };
 
 TEST_F(IdentityToolRuntimeTest, NamesTheRunsPerMachineRuntime)
@@ -170,11 +153,7 @@ TEST_F(IdentityToolRuntimeTest, NamesTheRunsPerMachineRuntime)
 
 TEST_F(IdentityToolRuntimeTest, SaysSoWhenNoRuntimeIsInstalled)
 {
-    for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-        for (const wchar_t* channel : kChannels) {
-            ASSERT_TRUE(WriteRuntimeRegistration(hive, channel, std::nullopt));
-        }
-    }
+    ASSERT_TRUE(m_registrations.Clear());
     EXPECT_EQ(RuntimeLine(), L"WebView2 Runtime: none found");
 }
 

@@ -400,46 +400,6 @@ private:
     std::optional<std::wstring> m_old;
 };
 
-// The prefix's runtime registrations (both hives, every channel), put back as they were
-// when this goes.
-class SavedRuntimeRegistrations {
-public:
-    SavedRuntimeRegistrations()
-    {
-        for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-            for (const wchar_t* channel : {kStableChannel, kBetaChannel, kDevChannel, kCanaryChannel}) {
-                m_saved.push_back({hive, channel, ReadRuntimeRegistration(hive, channel)});
-            }
-        }
-    }
-    SavedRuntimeRegistrations(const SavedRuntimeRegistrations&) = delete;
-    SavedRuntimeRegistrations& operator=(const SavedRuntimeRegistrations&) = delete;
-    ~SavedRuntimeRegistrations()
-    {
-        for (const Saved& saved : m_saved) {
-            EXPECT_TRUE(WriteRuntimeRegistration(saved.hive, saved.channel, saved.folder));
-        }
-    }
-
-    // Leaves the prefix without any runtime registered.
-    bool Clear() const
-    {
-        bool cleared = true;
-        for (const Saved& saved : m_saved) {
-            cleared = WriteRuntimeRegistration(saved.hive, saved.channel, std::nullopt) && cleared;
-        }
-        return cleared;
-    }
-
-private:
-    struct Saved {
-        HKEY hive;
-        const wchar_t* channel;
-        std::optional<std::wstring> folder;
-    };
-    std::vector<Saved> m_saved;
-};
-
 // Ends an interactive installer as a user does: Cancel, then Yes to the question.
 ::testing::AssertionResult QuitSetup(JobProcess& setup, HWND wizard)
 {

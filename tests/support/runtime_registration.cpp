@@ -1,5 +1,7 @@
 #include "runtime_registration.h"
 
+#include <gtest/gtest.h>
+
 #include "wil/resource.h"
 
 namespace {
@@ -42,4 +44,29 @@ bool WriteRuntimeRegistration(HKEY hive, const wchar_t* channel, const std::opti
         }
     }
     return status == ERROR_SUCCESS;
+}
+
+SavedRuntimeRegistrations::SavedRuntimeRegistrations()
+{
+    for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        for (const wchar_t* channel : {kStableChannel, kBetaChannel, kDevChannel, kCanaryChannel}) {
+            m_saved.push_back({hive, channel, ReadRuntimeRegistration(hive, channel)});
+        }
+    }
+}
+
+SavedRuntimeRegistrations::~SavedRuntimeRegistrations()
+{
+    for (const Saved& saved : m_saved) {
+        EXPECT_TRUE(WriteRuntimeRegistration(saved.hive, saved.channel, saved.folder));
+    }
+}
+
+bool SavedRuntimeRegistrations::Clear() const
+{
+    bool cleared = true;
+    for (const Saved& saved : m_saved) {
+        cleared = WriteRuntimeRegistration(saved.hive, saved.channel, std::nullopt) && cleared;
+    }
+    return cleared;
 }

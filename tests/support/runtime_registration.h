@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 inline constexpr const wchar_t* kStableChannel = L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
 inline constexpr const wchar_t* kBetaChannel = L"{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}";
@@ -19,3 +20,24 @@ inline constexpr wchar_t kRuntimeClientLibrary[] = L"\\EBWebView\\x64\\EmbeddedB
 std::optional<std::wstring> ReadRuntimeRegistration(HKEY hive, const wchar_t* channel);
 // Writes the folder, or removes the value when there is none; false on failure.
 bool WriteRuntimeRegistration(HKEY hive, const wchar_t* channel, const std::optional<std::wstring>& folder);
+
+// The prefix's runtime registrations (both hives, every channel), put back as they were
+// when this goes.
+class SavedRuntimeRegistrations {
+public:
+    SavedRuntimeRegistrations();
+    SavedRuntimeRegistrations(const SavedRuntimeRegistrations&) = delete;
+    SavedRuntimeRegistrations& operator=(const SavedRuntimeRegistrations&) = delete;
+    ~SavedRuntimeRegistrations();
+
+    // Leaves the prefix without any runtime registered; false on failure.
+    bool Clear() const;
+
+private:
+    struct Saved {
+        HKEY hive;
+        const wchar_t* channel;
+        std::optional<std::wstring> folder;
+    };
+    std::vector<Saved> m_saved;
+};
