@@ -1,5 +1,6 @@
 #include "screen_pixels.h"
 
+#include "top_down_bitmap.h"
 #include "wil/resource.h"
 
 namespace {
@@ -35,13 +36,7 @@ std::optional<std::vector<Rgb>> ScreenColours(const RECT& area, const std::vecto
     if (!memory) {
         return std::nullopt;
     }
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height; // top-down rows
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = TopDownBitmapInfo(width, height);
     void* bits = nullptr;
     const unique_bitmap bitmap(CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!bitmap) {

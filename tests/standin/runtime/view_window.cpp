@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "top_down_bitmap.h"
+
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 namespace webview_standin {
@@ -107,13 +109,7 @@ void ViewWindow::Paint(HDC dc) const
     const auto width = static_cast<LONG>(m_frame.width);
     const auto height = static_cast<LONG>(m_frame.height);
     if (width > 0 && height > 0) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height; // top-down rows
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
+        const BITMAPINFO info = TopDownBitmapInfo(width, height);
         SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
             static_cast<UINT>(height), m_frame.pixels.data(), &info, DIB_RGB_COLORS);
     }
