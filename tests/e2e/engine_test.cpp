@@ -41,12 +41,14 @@ TEST_F(ShellTest, ATitleSetByTheSitesScriptAfterLoadReachesTheCaption)
 
 TEST_F(ShellTest, TheLoadingPagesRefreshIsTheNavigationThatReachesTheSite)
 {
-    // The site holds its answer back, so the request arrives while the loading page is shown.
-    m_sitePage.documentDelay = std::chrono::milliseconds(2000);
+    // The site holds its answer back until the loading page has been seen, so the
+    // request arrives while the loading page is shown, however slow the machine.
+    m_sitePage.holdDocument = true;
     ASSERT_TRUE(Start());
     ASSERT_TRUE(m_site.WaitForRequest("/", kCaptionTimeout));
     // Until the site answers, only the loading page can be showing.
     ASSERT_TRUE(WaitForCaption(kLoadingPageTitle));
+    m_site.ReleaseDocument();
     ASSERT_TRUE(WaitForCaption(kSiteTitle));
     ASSERT_TRUE(CloseAndExpectExitCodeZero());
 

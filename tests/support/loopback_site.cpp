@@ -123,7 +123,14 @@ LoopbackSite::~LoopbackSite()
     if (!page.background.empty()) {
         arguments += L" --background " + Quoted(PercentEncoded(page.background));
     }
-    arguments += L" --delay-ms " + std::to_wstring(page.documentDelay.count());
+    if (page.holdDocument) {
+        m_holdPath = NewTemporaryFile(L"lsh");
+        const std::wstring hold = HostPath(m_holdPath);
+        if (m_holdPath.empty() || hold.empty()) {
+            return ::testing::AssertionFailure() << "no temporary file for the site's hold";
+        }
+        arguments += L" --hold-while-exists " + Quoted(hold);
+    }
 
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     const wil::unique_hfile errors(CreateFileW(errorPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
@@ -156,8 +163,17 @@ LoopbackSite::~LoopbackSite()
     return ::testing::AssertionSuccess();
 }
 
+void LoopbackSite::ReleaseDocument() noexcept
+{
+    if (!m_holdPath.empty()) {
+        DeleteFileW(m_holdPath.c_str());
+        m_holdPath.clear();
+    }
+}
+
 void LoopbackSite::Stop() noexcept
 {
+    ReleaseDocument();
     if (!m_lifePath.empty()) {
         DeleteFileW(m_lifePath.c_str());
         m_lifePath.clear();

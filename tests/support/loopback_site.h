@@ -23,7 +23,7 @@ struct SitePage {
     std::wstring title;
     std::wstring lateTitle; // set by the page's script 300 ms after its load event; none when empty
     std::wstring background; // a CSS colour: the page is only that colour; a small page with an image when empty
-    std::chrono::milliseconds documentDelay{0}; // how long the site holds back its answer for "/"
+    bool holdDocument = false; // the site holds back its answer for "/" until ReleaseDocument
 };
 
 class LoopbackSite {
@@ -47,12 +47,15 @@ public:
     // Polls the log until a request for that target has arrived.
     ::testing::AssertionResult WaitForRequest(std::string_view target, std::chrono::milliseconds timeout) const;
     ::testing::AssertionResult WaitForRefusedHandshake(std::chrono::milliseconds timeout) const;
+    // Lets a held document go out (SitePage::holdDocument).
+    void ReleaseDocument() noexcept;
 
 private:
     void Stop() noexcept;
 
     wil::unique_handle m_process;
     std::wstring m_lifePath; // the site runs while this file exists
+    std::wstring m_holdPath; // the site holds back the document while this file exists
     std::wstring m_logPath;
     std::uint16_t m_port = 0;
 };

@@ -9,7 +9,7 @@
 //     --title T          the document's title
 //     --late-title T     a title the page's script sets once it has loaded
 //     --background C     a solid page background (a CSS colour) and nothing drawn on it
-//     --delay-ms N       how long the document's answer is held back
+//     --hold-while-exists F  the document's answer is held back while the file F exists
 //     --demo             the demo storefront that scripts/run.sh shows
 //     --while-exists F   ends once the file F is gone
 import { execFileSync } from 'node:child_process';
@@ -27,7 +27,7 @@ const { values: options } = parseArgs({
     title: { type: 'string', default: 'Pasar Demo' },
     'late-title': { type: 'string' },
     background: { type: 'string' },
-    'delay-ms': { type: 'string', default: '0' },
+    'hold-while-exists': { type: 'string' },
     demo: { type: 'boolean', default: false },
     'while-exists': { type: 'string' },
   },
@@ -168,7 +168,21 @@ ${cards}
 
 const page = options.demo ? null : plainPage();
 const pixel = solidPng(0x0f, 0x6b, 0x4f);
-const delay = Number.parseInt(options['delay-ms'], 10) || 0;
+const hold = options['hold-while-exists'];
+
+// Calls `then` once the hold file is gone (at once without one).
+function afterHold(then) {
+  if (!hold || !existsSync(hold)) {
+    then();
+    return;
+  }
+  const timer = setInterval(() => {
+    if (!existsSync(hold)) {
+      clearInterval(timer);
+      then();
+    }
+  }, 10);
+}
 
 const server = createServer(makeCertificate(options.host), (request, response) => {
   const headers = [];
@@ -184,11 +198,11 @@ const server = createServer(makeCertificate(options.host), (request, response) =
     response.writeHead(200, { 'Content-Type': 'image/png', 'Cache-Control': 'no-store', Connection: 'close' });
     response.end(pixel);
   } else if (path === '/') {
-    setTimeout(() => {
+    afterHold(() => {
       response.writeHead(200,
         { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store', Connection: 'close' });
       response.end(page ?? demoPage(agents.join(' | ')));
-    }, delay);
+    });
   } else {
     response.writeHead(404, { 'Content-Type': 'text/plain', Connection: 'close' });
     response.end('not found\n');
