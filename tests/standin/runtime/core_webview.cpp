@@ -17,7 +17,7 @@ constexpr char kTitleBinding[] = "lumoraStandInTitle";
 constexpr char kTitleWatcher[] = R"JS((() => {
   let last;
   const check = () => {
-    if (document.readyState === 'loading' && !document.querySelector('title')) return;
+    if (document.readyState === 'loading' && !document.title) return;
     if (document.title === last) return;
     last = document.title;
     window.lumoraStandInTitle(document.title);
@@ -97,9 +97,12 @@ std::string Utf8Text(std::wstring_view text)
 CoreWebView::CoreWebView(std::shared_ptr<Runtime> runtime, std::shared_ptr<ViewWindow> window, PageTarget page)
     : m_runtime(std::move(runtime)), m_window(std::move(window)), m_page(std::move(page))
 {
-    m_settings = MakeComObject<Settings>(
-        m_runtime, m_runtime->browser->DefaultUserAgent(), [this](const std::wstring& userAgent) {
-            Send("Network.setUserAgentOverride", Json{{"userAgent", Utf8Text(userAgent)}});
+    // The settings may outlive the view: they reach it only while it lives.
+    m_settings = MakeComObject<Settings>(m_runtime, m_runtime->browser->DefaultUserAgent(),
+        [anchor = std::weak_ptr<CoreWebView*>(m_anchor)](const std::wstring& userAgent) {
+            if (const std::shared_ptr<CoreWebView*> view = anchor.lock(); view && *view != nullptr) {
+                (*view)->ApplyUserAgent(userAgent);
+            }
         });
     m_runtime->browser->Listen(m_page.sessionId, this);
 }
@@ -128,14 +131,65 @@ void CoreWebView::Send(std::string_view method, Json params, DevToolsConnection:
 
 void CoreWebView::Initialize(std::function<void(HRESULT)> done)
 {
-    Send("Page.enable", Json::object());
-    Send("Runtime.enable", Json::object());
-    Send("Runtime.addBinding", Json{{"name", kTitleBinding}});
-    Send("Page.addScriptToEvaluateOnNewDocument", Json{{"source", kTitleWatcher}});
+    // The page is ready once every step has been answered: the browser hands a page's
+    // new renderer only the steps that the old one has answered, so a navigation that
+    // starts sooner could go without the title watcher.
+    struct SetUp {
+        unsigned unanswered;
+        bool failed;
+        std::function<void(HRESULT)> done;
+    };
+    const auto setUp = std::make_shared<SetUp>(SetUp{5, false, std::move(done)});
+    const auto answered = [setUp](const Json* result) {
+        setUp->failed = setUp->failed || result == nullptr;
+        if (--setUp->unanswered == 0) {
+            setUp->done(setUp->failed ? E_FAIL : S_OK);
+        }
+    };
+    Send("Page.enable", Json::object(), Settling(answered));
+    Send("Runtime.enable", Json::object(), Settling(answered));
+    Send("Runtime.addBinding", Json{{"name", kTitleBinding}}, Settling(answered));
+    Send("Page.addScriptToEvaluateOnNewDocument", Json{{"source", kTitleWatcher}}, Settling(answered));
     UpdateInterception();
-    // The last step's reply says that the page took every one before it.
-    Send("Page.startScreencast", Json{{"format", "png"}, {"everyNthFrame", 1}},
-        [done = std::move(done)](const Json* result) { done(result != nullptr ? S_OK : E_FAIL); });
+    Send("Page.startScreencast", Json{{"format", "png"}, {"everyNthFrame", 1}}, Settling(answered));
+}
+
+void CoreWebView::ApplyUserAgent(const std::wstring& userAgent)
+{
+    // Likewise a new user agent reaches the next renderer once this one has answered.
+    Send("Network.setUserAgentOverride", Json{{"userAgent", Utf8Text(userAgent)}}, Settling({}));
+}
+
+DevToolsConnection::Reply CoreWebView::Settling(DevToolsConnection::Reply then)
+{
+    ++m_settling;
+    return [anchor = std::weak_ptr<CoreWebView*>(m_anchor), then = std::move(then)](const Json* result) {
+        if (const std::shared_ptr<CoreWebView*> view = anchor.lock(); view && *view != nullptr) {
+            (*view)->Settled();
+        }
+        if (then) {
+            then(result);
+        }
+    };
+}
+
+void CoreWebView::Settled()
+{
+    if (--m_settling != 0) {
+        return;
+    }
+    for (const auto& step : std::exchange(m_afterSettling, {})) {
+        step(this);
+    }
+}
+
+void CoreWebView::WhenSettled(std::function<void(CoreWebView*)> step)
+{
+    if (m_settling == 0) {
+        step(this);
+    } else {
+        m_afterSettling.push_back(std::move(step));
+    }
 }
 
 void CoreWebView::Resize(const RECT& bounds)
@@ -174,7 +228,7 @@ HRESULT CoreWebView::Navigate(LPCWSTR uri)
         ++m_navigation;
         m_loadingText = false;
         m_source = uri;
-        Send("Page.navigate", Json{{"url", Utf8Text(uri)}});
+        WhenSettled([url = Utf8Text(uri)](CoreWebView* self) { self->Send("Page.navigate", Json{{"url", url}}); });
         return S_OK;
     });
 }
@@ -190,27 +244,32 @@ HRESULT CoreWebView::NavigateToString(LPCWSTR htmlContent)
         const unsigned long long navigation = ++m_navigation;
         m_loadingText = true;
         m_source = L"about:blank";
-        Send("Page.navigate", Json{{"url", "about:blank"}},
-            Guarded([navigation, html = Utf8Text(html)](CoreWebView* self, const Json* navigated) {
-                if (navigation != self->m_navigation) {
-                    return;
-                }
-                if (navigated == nullptr || !navigated->contains("frameId")) {
-                    self->m_loadingText = false;
-                    return;
-                }
-                self->Send("Page.setDocumentContent", Json{{"frameId", (*navigated)["frameId"]}, {"html", html}},
-                    self->Guarded([navigation](CoreWebView* view, const Json*) {
-                        if (navigation != view->m_navigation) {
-                            return;
-                        }
-                        view->m_loadingText = false;
-                        // A document set as text runs no new-document script.
-                        view->Send("Runtime.evaluate", Json{{"expression", kTitleWatcher}});
-                    }));
-            }));
+        WhenSettled([navigation, html = Utf8Text(html)](CoreWebView* view) { view->LoadText(navigation, html); });
         return S_OK;
     });
+}
+
+void CoreWebView::LoadText(unsigned long long navigation, const std::string& html)
+{
+    Send("Page.navigate", Json{{"url", "about:blank"}},
+        Guarded([navigation, html](CoreWebView* self, const Json* navigated) {
+            if (navigation != self->m_navigation) {
+                return;
+            }
+            if (navigated == nullptr || !navigated->contains("frameId")) {
+                self->m_loadingText = false;
+                return;
+            }
+            self->Send("Page.setDocumentContent", Json{{"frameId", (*navigated)["frameId"]}, {"html", html}},
+                self->Guarded([navigation](CoreWebView* view, const Json*) {
+                    if (navigation != view->m_navigation) {
+                        return;
+                    }
+                    view->m_loadingText = false;
+                    // A document set as text runs no new-document script.
+                    view->Send("Runtime.evaluate", Json{{"expression", kTitleWatcher}});
+                }));
+        }));
 }
 
 HRESULT CoreWebView::add_DocumentTitleChanged(
@@ -349,11 +408,14 @@ void CoreWebView::OnPageEvent(const std::string& method, const Json& params)
         }
     } else if (method == "Page.loadEventFired") {
         // Once a document has loaded, its title is asked for too, should a report of the
-        // watcher's have gone by unseen.
-        Send("Runtime.evaluate", Json{{"expression", "document.title"}, {"returnByValue", true}},
+        // watcher's have gone by unseen. The question may reach the next document while
+        // it is still loading, before its title is in: that one reports its own.
+        Send("Runtime.evaluate",
+            Json{{"expression", "document.readyState === 'loading' ? null : document.title"}, {"returnByValue", true}},
             Guarded([](CoreWebView* self, const Json* result) {
-                if (result != nullptr) {
-                    self->OnTitleReported(WideText(result->value("result", Json::object()), "value"));
+                const Json value = result != nullptr ? result->value("result", Json::object()) : Json::object();
+                if (value.contains("value") && value["value"].is_string()) {
+                    self->OnTitleReported(WideText(value, "value"));
                 }
             }));
     } else if (method == "Page.screencastFrame") {

@@ -64,6 +64,13 @@ private:
     template <typename Handler, typename Args>
     void Raise(const HandlerRegistrations<Handler>& handlers, Args* args);
 
+    // The reply of a step that later navigations wait for; `then` runs after it.
+    DevToolsConnection::Reply Settling(DevToolsConnection::Reply then);
+    void Settled();
+    void WhenSettled(std::function<void(CoreWebView*)> step);
+    void ApplyUserAgent(const std::wstring& userAgent);
+    void LoadText(unsigned long long navigation, const std::string& html);
+
     void OnPageEvent(const std::string& method, const Json& params) override;
     void OnTitleReported(std::wstring title);
     void ApplyTitle(std::wstring title);
@@ -99,6 +106,10 @@ private:
     bool m_loadingText = false;
     unsigned long long m_titleReport = 0;
     bool m_intercepting = false;
+    // Steps still unanswered that change what a navigation sends (the user agent, the
+    // page's set-up); navigations wait in m_afterSettling until they are answered.
+    unsigned m_settling = 0;
+    std::vector<std::function<void(CoreWebView*)>> m_afterSettling;
     HandlerRegistrations<ICoreWebView2DocumentTitleChangedEventHandler> m_titleHandlers;
     HandlerRegistrations<ICoreWebView2WebResourceRequestedEventHandler> m_requestHandlers;
     std::vector<Filter> m_filters;
