@@ -65,6 +65,28 @@ TEST_F(DocumentTest, TitleSetByScriptLaterIsReported)
     }
 }
 
+TEST_F(DocumentTest, TitlesAreHandedOverAsTheDocumentsUtf16)
+{
+    const ComPtr<ICoreWebView2> view = CreateView();
+    ASSERT_TRUE(view);
+    // JavaScript's strings may hold lone surrogates; the engine writes them as escapes
+    // that a strict JSON reader refuses.
+    const std::wstring titles[] = {
+        std::wstring(L"lone ") + L'\xD800' + L" high",
+        std::wstring(L"lone ") + L'\xDFFF' + L" low",
+        std::wstring(L"reversed ") + L'\xDC00' + L'\xD800',
+        L"pair \U0001F600 and \\u escaped \"quotes\"",
+    };
+    ASSERT_TRUE(LoadHtml(view.Get(),
+        L"<title>start</title><script>const titles = ['lone \\uD800 high', 'lone \\uDFFF low',"
+        L" 'reversed \\uDC00\\uD800', 'pair \\uD83D\\uDE00 and \\\\u escaped \"quotes\"'];"
+        L"let next = 0; const step = () => { document.title = titles[next++];"
+        L" if (next < titles.length) setTimeout(step, 50); }; setTimeout(step, 50);</script>"));
+    ASSERT_TRUE(PumpUntil([] { return g_log.titles.size() >= 5; }));
+    EXPECT_EQ(g_log.titles, (std::vector<std::wstring>{L"start", titles[0], titles[1], titles[2], titles[3]}));
+    EXPECT_EQ(DocumentTitle(view.Get()), titles[3]);
+}
+
 TEST_F(DocumentTest, SameTitleRaisesNoEvent)
 {
     const ComPtr<ICoreWebView2> view = CreateView();

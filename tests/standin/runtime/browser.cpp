@@ -151,11 +151,6 @@ bool StartBrowserProcess(const RuntimeConfig& config, const std::wstring& folder
     return true;
 }
 
-std::wstring WideText(const Json& value)
-{
-    return value.is_string() ? WideFromUtf8(value.get<std::string>()) : std::wstring();
-}
-
 } // namespace
 
 std::wstring ResolveUserDataFolder(const wchar_t* given, const RuntimeConfig& config)
@@ -189,7 +184,7 @@ HRESULT CreateUserDataFolder(const std::wstring& folder)
 }
 
 HRESULT Browser::Open(const RuntimeConfig& config, const std::wstring& userDataFolder, std::shared_ptr<TaskInbox> inbox,
-    std::unique_ptr<Browser>& browser)
+    std::shared_ptr<Journal> journal, std::unique_ptr<Browser>& browser)
 {
     // A start may find the folder held by a browser that is closing, and end at once:
     // then, after a while without a port, the browser is started again.
@@ -201,7 +196,7 @@ HRESULT Browser::Open(const RuntimeConfig& config, const std::wstring& userDataF
     while (GetTickCount64() < deadline) {
         if (const std::optional<ActivePort> active = ReadActivePort(userDataFolder)) {
             DWORD connectError = 0;
-            if (auto connection = DevToolsConnection::Open(active->port, active->path, inbox, connectError)) {
+            if (auto connection = DevToolsConnection::Open(active->port, active->path, inbox, journal, connectError)) {
                 const std::optional<Json> version
                     = connection->SendAndWait("Browser.getVersion", Json::object(), {}, kCommandTimeoutMs);
                 // A browser that is closing answers nothing more: start again.
@@ -211,7 +206,7 @@ HRESULT Browser::Open(const RuntimeConfig& config, const std::wstring& userDataF
                 }
                 if (page) {
                     browser = std::make_unique<Browser>(std::move(connection));
-                    browser->m_defaultUserAgent = WideText((*version)["userAgent"]);
+                    browser->m_defaultUserAgent = ProtocolText(*version, "userAgent");
                     browser->m_opened.insert(page->targetId);
                     browser->m_spare = std::move(page);
                     return S_OK;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "devtools_connection.h"
+#include "journal.h"
 #include "runtime_config.h"
 #include "task_queue.h"
 
@@ -43,7 +44,7 @@ public:
     // Joins or starts the browser on the folder and opens a page for the first
     // controller. Blocks for the engine's start-up: for a worker thread.
     static HRESULT Open(const RuntimeConfig& config, const std::wstring& userDataFolder,
-        std::shared_ptr<TaskInbox> inbox, std::unique_ptr<Browser>& browser);
+        std::shared_ptr<TaskInbox> inbox, std::shared_ptr<Journal> journal, std::unique_ptr<Browser>& browser);
 
     explicit Browser(std::shared_ptr<DevToolsConnection> connection) noexcept;
     Browser(const Browser&) = delete;

@@ -81,12 +81,6 @@ COREWEBVIEW2_WEB_RESOURCE_CONTEXT ContextOfResourceType(std::string_view type)
     return COREWEBVIEW2_WEB_RESOURCE_CONTEXT_OTHER;
 }
 
-std::wstring WideText(const Json& object, const char* key)
-{
-    const auto found = object.find(key);
-    return found != object.end() && found->is_string() ? WideFromUtf8(found->get<std::string>()) : std::wstring();
-}
-
 std::string Utf8Text(std::wstring_view text)
 {
     return Utf8FromWide(text);
@@ -397,14 +391,15 @@ void CoreWebView::OnPageEvent(const std::string& method, const Json& params)
 {
     if (method == "Runtime.bindingCalled") {
         if (params.value("name", "") == kTitleBinding) {
-            OnTitleReported(WideText(params, "payload"));
+            OnTitleReported(ProtocolText(params, "payload"));
         }
     } else if (method == "Page.frameNavigated") {
         const Json frame = params.value("frame", Json::object());
         // An error page stands for the address that could not be reached.
         if (!frame.contains("parentId")) {
-            m_source = frame.contains("unreachableUrl") ? WideText(frame, "unreachableUrl")
-                                                        : WideText(frame, "url") + WideText(frame, "urlFragment");
+            m_source = frame.contains("unreachableUrl")
+                ? ProtocolText(frame, "unreachableUrl")
+                : ProtocolText(frame, "url") + ProtocolText(frame, "urlFragment");
         }
     } else if (method == "Page.loadEventFired") {
         // Once a document has loaded, its title is asked for too, should a report of the
@@ -415,7 +410,7 @@ void CoreWebView::OnPageEvent(const std::string& method, const Json& params)
             Guarded([](CoreWebView* self, const Json* result) {
                 const Json value = result != nullptr ? result->value("result", Json::object()) : Json::object();
                 if (value.contains("value") && value["value"].is_string()) {
-                    self->OnTitleReported(WideText(value, "value"));
+                    self->OnTitleReported(ProtocolText(value, "value"));
                 }
             }));
     } else if (method == "Page.screencastFrame") {
@@ -441,7 +436,7 @@ void CoreWebView::OnTitleReported(std::wstring title)
     m_runtime->browser->DevTools().Send("Target.getTargetInfo", Json{{"targetId", m_page.targetId}}, {},
         Guarded([report](CoreWebView* self, const Json* result) {
             if (result != nullptr && report == self->m_titleReport && !self->m_loadingText) {
-                self->ApplyTitle(WideText(result->value("targetInfo", Json::object()), "title"));
+                self->ApplyTitle(ProtocolText(result->value("targetInfo", Json::object()), "title"));
             }
         }));
 }
@@ -467,7 +462,7 @@ bool CoreWebView::IsReported(std::wstring_view url, COREWEBVIEW2_WEB_RESOURCE_CO
 void CoreWebView::OnRequestPaused(const Json& params)
 {
     const Json request = params.value("request", Json::object());
-    const std::wstring url = WideText(request, "url");
+    const std::wstring url = ProtocolText(request, "url");
     const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context = ContextOfResourceType(params.value("resourceType", ""));
     Json continued{{"requestId", params.value("requestId", "")}};
     if (!m_requestHandlers.empty() && IsReported(url, context)) {
@@ -475,12 +470,13 @@ void CoreWebView::OnRequestPaused(const Json& params)
         const Json sentHeaders = request.value("headers", Json::object());
         for (const auto& [name, value] : sentHeaders.items()) {
             if (value.is_string()) {
-                headers.emplace_back(WideFromUtf8(name), WideFromUtf8(value.get<std::string>()));
+                headers.emplace_back(
+                    WideFromProtocolText(name), WideFromProtocolText(value.get_ref<const std::string&>()));
             }
         }
         const auto collection = MakeComObject<HttpRequestHeaders>(std::move(headers));
         const auto args = MakeComObject<WebResourceRequestedEventArgs>(
-            MakeComObject<WebResourceRequest>(url, WideText(request, "method"), collection), context);
+            MakeComObject<WebResourceRequest>(url, ProtocolText(request, "method"), collection), context);
         Raise(m_requestHandlers, args.Get());
         Json sent = Json::array();
         for (const auto& [name, value] : collection->Items()) {

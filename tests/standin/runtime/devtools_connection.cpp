@@ -37,6 +37,8 @@ struct DevToolsConnection::Socket {
 namespace {
 
 constexpr DWORD kReceiveChunk = 64 * 1024;
+// How much of a message that cannot be read the journal keeps.
+constexpr std::size_t kUnreadableStart = 200;
 
 // The message's result, or null for an error reply.
 const Json* ResultOf(const Json& message)
@@ -47,8 +49,8 @@ const Json* ResultOf(const Json& message)
 
 } // namespace
 
-std::shared_ptr<DevToolsConnection> DevToolsConnection::Open(
-    unsigned port, const std::wstring& path, std::shared_ptr<TaskInbox> inbox, DWORD& error)
+std::shared_ptr<DevToolsConnection> DevToolsConnection::Open(unsigned port, const std::wstring& path,
+    std::shared_ptr<TaskInbox> inbox, std::shared_ptr<Journal> journal, DWORD& error)
 {
     auto socket = std::make_shared<Socket>();
     const auto fail = [&error]() -> std::shared_ptr<DevToolsConnection> {
@@ -85,13 +87,14 @@ std::shared_ptr<DevToolsConnection> DevToolsConnection::Open(
     if (!socket->webSocket) {
         return fail();
     }
-    auto connection = std::make_shared<DevToolsConnection>(std::move(socket), std::move(inbox));
+    auto connection = std::make_shared<DevToolsConnection>(std::move(socket), std::move(inbox), std::move(journal));
     connection->StartReader();
     return connection;
 }
 
-DevToolsConnection::DevToolsConnection(std::shared_ptr<Socket> socket, std::shared_ptr<TaskInbox> inbox) noexcept
-    : m_socket(std::move(socket)), m_inbox(std::move(inbox))
+DevToolsConnection::DevToolsConnection(
+    std::shared_ptr<Socket> socket, std::shared_ptr<TaskInbox> inbox, std::shared_ptr<Journal> journal) noexcept
+    : m_socket(std::move(socket)), m_inbox(std::move(inbox)), m_journal(std::move(journal))
 {
 }
 
@@ -104,7 +107,7 @@ void DevToolsConnection::StartReader()
 {
     // The reader owns the socket with the connection, and reaches the connection only
     // through the environment's thread, so a connection released meanwhile drops messages.
-    std::thread([socket = m_socket, inbox = m_inbox, weak = weak_from_this()] {
+    std::thread([socket = m_socket, inbox = m_inbox, journal = m_journal, weak = weak_from_this()] {
         std::string message;
         std::string chunk(kReceiveChunk, '\0');
         while (socket->open) {
@@ -123,11 +126,18 @@ void DevToolsConnection::StartReader()
                 && type != WINHTTP_WEB_SOCKET_BINARY_MESSAGE_BUFFER_TYPE) {
                 continue;
             }
-            Json parsed = Json::parse(message, nullptr, false);
-            message.clear();
-            if (!parsed.is_object()) {
+            std::optional<Json> read = ParseProtocolJson(message);
+            if (!read || !read->is_object()) {
+                if (journal) {
+                    journal->Write(JournalLine("devtools.unreadable")
+                                       .Integer("bytes", static_cast<long long>(message.size()))
+                                       .String("start", WideFromProtocolText(message.substr(0, kUnreadableStart))));
+                }
+                message.clear();
                 continue;
             }
+            message.clear();
+            Json parsed = std::move(*read);
             if (const auto id = parsed.find("id"); id != parsed.end() && id->is_number_integer()) {
                 const std::lock_guard lock(socket->waitMutex);
                 if (const auto waiter = socket->waiting.find(id->get<long long>()); waiter != socket->waiting.end()) {

@@ -15,11 +15,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "journal.h"
+#include "protocol_json.h"
 #include "task_queue.h"
 
 namespace webview_standin {
-
-using Json = nlohmann::json;
 
 class DevToolsConnection : public std::enable_shared_from_this<DevToolsConnection> {
 public:
@@ -28,13 +28,15 @@ public:
     // An event of the browser (empty session) or of a page's session.
     using EventSink = std::function<void(const std::string& sessionId, const std::string& method, const Json& params)>;
 
-    // Connects to ws://127.0.0.1:port/path; messages go to the inbox's thread. Null,
-    // with a Win32 error, when the socket cannot be opened.
-    static std::shared_ptr<DevToolsConnection> Open(
-        unsigned port, const std::wstring& path, std::shared_ptr<TaskInbox> inbox, DWORD& error);
+    // Connects to ws://127.0.0.1:port/path; messages go to the inbox's thread, and one
+    // that cannot be read to the journal (when there is one). Null, with a Win32 error,
+    // when the socket cannot be opened.
+    static std::shared_ptr<DevToolsConnection> Open(unsigned port, const std::wstring& path,
+        std::shared_ptr<TaskInbox> inbox, std::shared_ptr<Journal> journal, DWORD& error);
 
     struct Socket;
-    DevToolsConnection(std::shared_ptr<Socket> socket, std::shared_ptr<TaskInbox> inbox) noexcept;
+    DevToolsConnection(
+        std::shared_ptr<Socket> socket, std::shared_ptr<TaskInbox> inbox, std::shared_ptr<Journal> journal) noexcept;
     DevToolsConnection(const DevToolsConnection&) = delete;
     DevToolsConnection& operator=(const DevToolsConnection&) = delete;
     ~DevToolsConnection();
@@ -60,6 +62,7 @@ private:
 
     std::shared_ptr<Socket> m_socket;
     std::shared_ptr<TaskInbox> m_inbox;
+    std::shared_ptr<Journal> m_journal;
     EventSink m_events;
     std::map<long long, Reply> m_replies; // only touched on the environment's thread
 };

@@ -200,9 +200,9 @@ HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal(bool check
         // The engine starts on a worker; the worker hands everything it holds to the loop.
         const RuntimeConfig config = runtime->config;
         std::shared_ptr<TaskInbox> inbox = runtime->tasks->Inbox();
-        std::thread([creation = std::move(creation), config, folder, inbox]() mutable {
+        std::thread([creation = std::move(creation), config, folder, inbox, journal = runtime->journal]() mutable {
             std::unique_ptr<Browser> browser;
-            const HRESULT opened = Browser::Open(config, folder, inbox, browser);
+            const HRESULT opened = Browser::Open(config, folder, inbox, std::move(journal), browser);
             inbox->Post(
                 [creation = std::move(creation), opened, browser = std::shared_ptr<Browser>(std::move(browser))] {
                     creation->Complete(opened, std::move(browser));
