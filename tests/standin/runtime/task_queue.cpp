@@ -9,6 +9,9 @@ namespace webview_standin {
 namespace {
 
 constexpr UINT kRunTasksMessage = WM_APP + 1;
+// The timer that gives the next task its turn after the input waiting now; the delayed
+// tasks' timers count up from 1.
+constexpr UINT_PTR kAfterInputTimer = ~UINT_PTR{0};
 constexpr wchar_t kTaskWindowClass[] = L"LumoraStandInTasks";
 
 LRESULT CALLBACK TaskWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -17,14 +20,19 @@ LRESULT CALLBACK TaskWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         if (auto* inbox = reinterpret_cast<TaskInbox*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
             // The last task may end the queue; the inbox outlives this message.
             const std::shared_ptr<TaskInbox> keep = inbox->shared_from_this();
-            keep->RunWaiting();
+            keep->RunNext();
         }
         return 0;
     }
     if (message == WM_TIMER) {
         if (auto* inbox = reinterpret_cast<TaskInbox*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
             const std::shared_ptr<TaskInbox> keep = inbox->shared_from_this();
-            keep->TimerElapsed(wParam);
+            if (wParam == kAfterInputTimer) {
+                KillTimer(window, kAfterInputTimer);
+                keep->RunNext();
+            } else {
+                keep->TimerElapsed(wParam);
+            }
         }
         return 0;
     }
@@ -54,6 +62,10 @@ bool TaskInbox::Post(Task task)
             return false;
         }
         m_tasks.push_back(std::move(task));
+        if (m_scheduled) {
+            return true;
+        }
+        m_scheduled = true;
     }
     PostMessageW(m_window, kRunTasksMessage, 0, 0);
     return true;
@@ -80,28 +92,50 @@ void TaskInbox::TimerElapsed(UINT_PTR timer) noexcept
         }
         m_tasks.push_back(std::move(delayed.mapped()));
     }
-    RunWaiting();
+    ScheduleNext();
 }
 
-void TaskInbox::RunWaiting() noexcept
+void TaskInbox::RunNext() noexcept
 {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_scheduled = false;
+    }
+    // A task that pumps messages takes this turn; the next is scheduled once it ends.
     if (m_running) {
         return;
     }
-    m_running = true;
-    for (;;) {
-        Task task;
-        {
-            const std::lock_guard lock(m_mutex);
-            if (m_tasks.empty()) {
-                break;
-            }
-            task = std::move(m_tasks.front());
-            m_tasks.pop_front();
+    Task task;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_tasks.empty()) {
+            return;
         }
-        task();
+        task = std::move(m_tasks.front());
+        m_tasks.pop_front();
     }
+    m_running = true;
+    task();
+    // Released before the next turn: releasing captures may post.
+    task = nullptr;
     m_running = false;
+    ScheduleNext();
+}
+
+void TaskInbox::ScheduleNext() noexcept
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_closed || m_scheduled || m_tasks.empty()) {
+            return;
+        }
+        m_scheduled = true;
+    }
+    // Input waiting now goes first: a timer's message comes after it.
+    if (HIWORD(GetQueueStatus(QS_INPUT)) != 0 && SetTimer(m_window, kAfterInputTimer, USER_TIMER_MINIMUM, nullptr)) {
+        return;
+    }
+    PostMessageW(m_window, kRunTasksMessage, 0, 0);
 }
 
 std::deque<Task> TaskInbox::Close()

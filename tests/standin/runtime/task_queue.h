@@ -1,6 +1,9 @@
 // The runtime's work for the shell's thread: tasks posted from any thread run one at
 // a time from that thread's message loop, through a hidden message-only window; a
-// delayed task waits on that window's timer.
+// delayed task waits on that window's timer. Each message runs one task, and the next
+// message is posted behind whatever came meanwhile, so the window's own messages
+// (WM_CLOSE among them) never wait behind a stream of tasks; while input waits, the
+// next task waits for a timer, which comes after input.
 #pragma once
 
 #include <windows.h>
@@ -32,19 +35,25 @@ public:
     // The delayed task's time has come (the window's WM_TIMER).
     void TimerElapsed(UINT_PTR timer) noexcept;
 
-    // Runs the waiting tasks; a task that pumps messages does not start the next one.
-    void RunWaiting() noexcept;
+    // Runs the next waiting task (the window's message); a task that pumps messages
+    // does not start the next one.
+    void RunNext() noexcept;
 
     // Ends posting and hands back the tasks that never ran.
     std::deque<Task> Close();
 
 private:
+    // On the queue's thread: asks the loop for the next task's turn, unless it has been
+    // asked already.
+    void ScheduleNext() noexcept;
+
     std::mutex m_mutex;
     std::deque<Task> m_tasks;
     std::map<UINT_PTR, Task> m_delayed; // by timer id
     UINT_PTR m_lastTimer = 0;
     HWND m_window;
     bool m_closed = false;
+    bool m_scheduled = false; // a message (or the timer) for the next task is on its way
     bool m_running = false; // only touched on the queue's thread
 };
 
