@@ -17,6 +17,7 @@ namespace testing_tool {
 
 struct ToolOutput {
     bool started = false;
+    DWORD startError = 0; // the Win32 error when it did not start, or did not end in time
     DWORD exitCode = 0;
     bool linesEndInCrLf = false; // every line, the last one included
     std::vector<std::wstring> lines;
@@ -33,6 +34,7 @@ inline ToolOutput RunIdentityTool()
 
     ToolOutput result;
     if (!child) {
+        result.startError = GetLastError();
         return result;
     }
     result.started = true;

@@ -42,7 +42,7 @@ void ExpectCleanField(const std::wstring& field, const char* which)
 TEST(IdentityToolTest, FirstLineIsTheUserAgentAndTheLinesBelowAgreeWithIt)
 {
     const testing_tool::ToolOutput output = testing_tool::RunIdentityTool();
-    ASSERT_TRUE(output.started) << "cannot start " << LUMORA_IDENTITY_TOOL;
+    ASSERT_TRUE(output.started) << "cannot start " << LUMORA_IDENTITY_TOOL << ", error " << output.startError;
     EXPECT_EQ(output.exitCode, 0u);
     EXPECT_TRUE(output.linesEndInCrLf);
     ASSERT_EQ(output.lines.size(), 16u);

@@ -171,7 +171,7 @@ TEST(OsVersionProbeWinTest, FollowsTheWineVersionSetting)
         }
 
         const testing_tool::ToolOutput output = testing_tool::RunIdentityTool();
-        ASSERT_TRUE(output.started) << "cannot start " << LUMORA_IDENTITY_TOOL;
+        ASSERT_TRUE(output.started) << "cannot start " << LUMORA_IDENTITY_TOOL << ", error " << output.startError;
         EXPECT_EQ(testing_tool::LabelledValue(output, L"OS label"), row.label) << row.note;
     }
 }

@@ -108,7 +108,7 @@ TEST_P(ProbeUserAgentCaller, GivesTheDiagnosticToolsUserAgentWithRealProcessorAn
 {
     const CallerCase& row = GetParam();
     const testing_tool::ToolOutput tool = testing_tool::RunIdentityTool();
-    ASSERT_TRUE(tool.started) << "cannot start " << LUMORA_IDENTITY_TOOL;
+    ASSERT_TRUE(tool.started) << "cannot start " << LUMORA_IDENTITY_TOOL << ", error " << tool.startError;
     ASSERT_FALSE(tool.lines.empty());
     const WmiFields wmi = FieldsReadOnAFreshThread();
     // Real WMI answers both classes on Windows and under Wine.

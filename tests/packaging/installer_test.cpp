@@ -431,7 +431,7 @@ TEST_F(InstallerTest, FinishPageRunsLumoraWhenLeftChecked)
     const ScopedVariable switches(
         L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", SiteBrowserArguments(StartUrlHost(), m_site.Port()));
     JobProcess setup;
-    ASSERT_TRUE(setup.Start(L"\"" + InstallerPath() + L"\""));
+    ASSERT_TRUE(setup.Start(L"\"" + InstallerPath() + L"\"")) << "error " << GetLastError();
     const HWND wizard = WaitForWindow(setup, IsWizard, kWindowTimeout);
     ASSERT_TRUE(wizard) << "no wizard";
     ASSERT_TRUE(FindButton(wizard, L"Install"));
@@ -546,7 +546,7 @@ TEST_P(InstallerRuntimeCheckTest, TellsOfAMissingRuntimeAndGoesOn)
             << "the test run has registered no stand-in runtime";
     }
     JobProcess setup;
-    ASSERT_TRUE(setup.Start(L"\"" + InstallerPath() + L"\""));
+    ASSERT_TRUE(setup.Start(L"\"" + InstallerPath() + L"\"")) << "error " << GetLastError();
     // The check runs before the wizard opens: the first window is the message or the wizard.
     const HWND first = WaitForWindow(
         setup, [](HWND window) { return IsWizard(window) || IsMessageWith(window, kRuntimeMessageLead); },
