@@ -23,6 +23,19 @@ using Microsoft::WRL::ComPtr;
 template <typename Interface, typename... AlsoAnswers>
 using ComObject = ::ComObject<Unimplemented<Interface>, Interface, AlsoAnswers...>;
 
+// The runtime's objects belong to the thread that made them, the environment's: a call
+// of any of their methods from another thread is refused, as the runtime refuses it.
+// IUnknown's methods are free-threaded.
+class ThreadBound {
+protected:
+    ThreadBound() noexcept : m_thread(GetCurrentThreadId()) {}
+
+    HRESULT WrongThread() const noexcept { return GetCurrentThreadId() == m_thread ? S_OK : RPC_E_WRONG_THREAD; }
+
+private:
+    DWORD m_thread;
+};
+
 // Creates an object holding its initial reference; running out of memory raises
 // std::bad_alloc, which ComBoundary turns into E_OUTOFMEMORY.
 template <typename T, typename... Args>

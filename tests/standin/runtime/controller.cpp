@@ -4,6 +4,9 @@ namespace webview_standin {
 
 HRESULT Controller::get_Bounds(RECT* bounds)
 {
+    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
+        return wrong;
+    }
     if (bounds == nullptr) {
         return E_POINTER;
     }
@@ -13,6 +16,9 @@ HRESULT Controller::get_Bounds(RECT* bounds)
 
 HRESULT Controller::put_Bounds(RECT bounds)
 {
+    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
+        return wrong;
+    }
     return ComBoundary([&] {
         m_runtime->Record(JournalLine("controller.bounds")
                               .Integer("left", bounds.left)
@@ -30,11 +36,17 @@ HRESULT Controller::put_Bounds(RECT bounds)
 
 HRESULT Controller::get_CoreWebView2(ICoreWebView2** coreWebView2)
 {
+    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
+        return wrong;
+    }
     return HandOut<ICoreWebView2>(m_view.Get(), coreWebView2);
 }
 
 HRESULT Controller::Close()
 {
+    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
+        return wrong;
+    }
     if (m_view) {
         m_view->ClosePage();
     }

@@ -12,7 +12,7 @@
 
 namespace webview_standin {
 
-class Controller final : public ComObject<ICoreWebView2Controller> {
+class Controller final : public ComObject<ICoreWebView2Controller>, private ThreadBound {
 public:
     // view is null when the runtime is told to offer none; then the page is only held.
     Controller(std::shared_ptr<Runtime> runtime, std::shared_ptr<ViewWindow> window, ComPtr<CoreWebView> view) noexcept

@@ -196,6 +196,9 @@ void CoreWebView::Resize(const RECT& bounds)
 
 HRESULT CoreWebView::get_Settings(ICoreWebView2Settings** settings)
 {
+    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
+        return wrong;
+    }
     if (settings == nullptr) {
         return E_POINTER;
     }
@@ -209,11 +212,17 @@ HRESULT CoreWebView::get_Settings(ICoreWebView2Settings** settings)
 
 HRESULT CoreWebView::get_Source(LPWSTR* uri)
 {
+    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
+        return wrong;
+    }
     return CopyToTaskMemory(m_source, uri);
 }
 
 HRESULT CoreWebView::Navigate(LPCWSTR uri)
 {
+    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
+        return wrong;
+    }
     return ComBoundary([&] {
         m_runtime->Record(JournalLine("view.navigate").StringOrNull("uri", uri));
         if (uri == nullptr || (!ParseHttpUrl(uri) && std::wstring_view(uri) != L"about:blank")) {
@@ -229,6 +238,9 @@ HRESULT CoreWebView::Navigate(LPCWSTR uri)
 
 HRESULT CoreWebView::NavigateToString(LPCWSTR htmlContent)
 {
+    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
+        return wrong;
+    }
     if (htmlContent == nullptr) {
         return E_INVALIDARG;
     }
@@ -269,21 +281,33 @@ void CoreWebView::LoadText(unsigned long long navigation, const std::string& htm
 HRESULT CoreWebView::add_DocumentTitleChanged(
     ICoreWebView2DocumentTitleChangedEventHandler* eventHandler, EventRegistrationToken* token)
 {
+    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
+        return wrong;
+    }
     return AddHandler(m_titleHandlers, L"DocumentTitleChanged", eventHandler, token);
 }
 
 HRESULT CoreWebView::remove_DocumentTitleChanged(EventRegistrationToken token)
 {
+    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
+        return wrong;
+    }
     return RemoveHandler(m_titleHandlers, L"DocumentTitleChanged", token);
 }
 
 HRESULT CoreWebView::get_DocumentTitle(LPWSTR* title)
 {
+    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
+        return wrong;
+    }
     return CopyToTaskMemory(m_title, title);
 }
 
 HRESULT CoreWebView::AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext)
 {
+    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
+        return wrong;
+    }
     return ComBoundary([&] {
         m_runtime->Record(JournalLine("view.filterAdded").StringOrNull("uri", uri).Integer("context", resourceContext));
         if (uri == nullptr || resourceContext < COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL
@@ -298,6 +322,9 @@ HRESULT CoreWebView::AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB
 
 HRESULT CoreWebView::RemoveWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext)
 {
+    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
+        return wrong;
+    }
     if (uri == nullptr) {
         return E_INVALIDARG;
     }
@@ -314,11 +341,17 @@ HRESULT CoreWebView::RemoveWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_
 HRESULT CoreWebView::add_WebResourceRequested(
     ICoreWebView2WebResourceRequestedEventHandler* eventHandler, EventRegistrationToken* token)
 {
+    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
+        return wrong;
+    }
     return AddHandler(m_requestHandlers, L"WebResourceRequested", eventHandler, token);
 }
 
 HRESULT CoreWebView::remove_WebResourceRequested(EventRegistrationToken token)
 {
+    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
+        return wrong;
+    }
     return RemoveHandler(m_requestHandlers, L"WebResourceRequested", token);
 }
 

@@ -19,7 +19,7 @@
 
 namespace webview_standin {
 
-class CoreWebView final : public ComObject<ICoreWebView2>, private PageListener {
+class CoreWebView final : public ComObject<ICoreWebView2>, private PageListener, private ThreadBound {
 public:
     CoreWebView(std::shared_ptr<Runtime> runtime, std::shared_ptr<ViewWindow> window, PageTarget page);
 

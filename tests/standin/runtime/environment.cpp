@@ -19,13 +19,16 @@ namespace webview_standin {
 
 namespace {
 
-class Environment final : public ComObject<ICoreWebView2Environment> {
+class Environment final : public ComObject<ICoreWebView2Environment>, private ThreadBound {
 public:
     explicit Environment(std::shared_ptr<Runtime> runtime) noexcept : m_runtime(std::move(runtime)) {}
 
     HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
         HWND parentWindow, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override
     {
+        if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
+            return wrong;
+        }
         return ComBoundary([&] {
             m_runtime->Record(JournalLine("controller.create")
                                   .Integer("parent", static_cast<long long>(reinterpret_cast<UINT_PTR>(parentWindow))));

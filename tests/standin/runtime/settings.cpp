@@ -16,6 +16,9 @@ HRESULT Settings::QueryInterface(REFIID iid, void** object)
 
 HRESULT Settings::get_IsScriptEnabled(BOOL* isScriptEnabled)
 {
+    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
+        return wrong;
+    }
     if (isScriptEnabled == nullptr) {
         return E_POINTER;
     }
@@ -25,17 +28,26 @@ HRESULT Settings::get_IsScriptEnabled(BOOL* isScriptEnabled)
 
 HRESULT Settings::put_IsScriptEnabled(BOOL isScriptEnabled)
 {
+    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
+        return wrong;
+    }
     m_scriptEnabled = isScriptEnabled ? TRUE : FALSE;
     return S_OK;
 }
 
 HRESULT Settings::get_UserAgent(LPWSTR* userAgent)
 {
+    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
+        return wrong;
+    }
     return CopyToTaskMemory(m_userAgent, userAgent);
 }
 
 HRESULT Settings::put_UserAgent(LPCWSTR userAgent)
 {
+    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
+        return wrong;
+    }
     return ComBoundary([&] {
         HRESULT hr = S_OK;
         if (userAgent == nullptr) {

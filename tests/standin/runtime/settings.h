@@ -12,7 +12,7 @@
 
 namespace webview_standin {
 
-class Settings final : public ComObject<ICoreWebView2Settings2, ICoreWebView2Settings> {
+class Settings final : public ComObject<ICoreWebView2Settings2, ICoreWebView2Settings>, private ThreadBound {
 public:
     // applyUserAgent hands a new user agent to the engine.
     Settings(std::shared_ptr<Runtime> runtime, std::wstring defaultUserAgent,

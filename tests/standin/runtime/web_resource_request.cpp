@@ -26,6 +26,9 @@ bool IsValidHeaderName(const wchar_t* name) noexcept
 
 HRESULT HttpRequestHeaders::GetHeader(LPCWSTR name, LPWSTR* value)
 {
+    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
+        return wrong;
+    }
     if (value == nullptr) {
         return E_POINTER;
     }
@@ -43,6 +46,9 @@ HRESULT HttpRequestHeaders::GetHeader(LPCWSTR name, LPWSTR* value)
 
 HRESULT HttpRequestHeaders::Contains(LPCWSTR name, BOOL* contains)
 {
+    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
+        return wrong;
+    }
     if (contains == nullptr) {
         return E_POINTER;
     }
@@ -57,6 +63,9 @@ HRESULT HttpRequestHeaders::Contains(LPCWSTR name, BOOL* contains)
 
 HRESULT HttpRequestHeaders::SetHeader(LPCWSTR name, LPCWSTR value)
 {
+    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
+        return wrong;
+    }
     // A line break in a value would smuggle further headers into the request.
     if (!IsValidHeaderName(name) || value == nullptr
         || std::wstring_view(value).find_first_of(L"\r\n") != std::wstring_view::npos) {
@@ -77,6 +86,9 @@ HRESULT HttpRequestHeaders::SetHeader(LPCWSTR name, LPCWSTR value)
 
 HRESULT HttpRequestHeaders::RemoveHeader(LPCWSTR name)
 {
+    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
+        return wrong;
+    }
     if (name == nullptr) {
         return E_INVALIDARG;
     }
@@ -88,26 +100,41 @@ HRESULT HttpRequestHeaders::RemoveHeader(LPCWSTR name)
 
 HRESULT WebResourceRequest::get_Uri(LPWSTR* uri)
 {
+    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
+        return wrong;
+    }
     return CopyToTaskMemory(m_uri, uri);
 }
 
 HRESULT WebResourceRequest::get_Method(LPWSTR* method)
 {
+    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
+        return wrong;
+    }
     return CopyToTaskMemory(m_method, method);
 }
 
 HRESULT WebResourceRequest::get_Headers(ICoreWebView2HttpRequestHeaders** headers)
 {
+    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
+        return wrong;
+    }
     return HandOut<ICoreWebView2HttpRequestHeaders>(m_headers.Get(), headers);
 }
 
 HRESULT WebResourceRequestedEventArgs::get_Request(ICoreWebView2WebResourceRequest** request)
 {
+    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
+        return wrong;
+    }
     return HandOut<ICoreWebView2WebResourceRequest>(m_request.Get(), request);
 }
 
 HRESULT WebResourceRequestedEventArgs::get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* context)
 {
+    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
+        return wrong;
+    }
     if (context == nullptr) {
         return E_POINTER;
     }

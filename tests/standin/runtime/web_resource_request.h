@@ -10,7 +10,7 @@
 
 namespace webview_standin {
 
-class HttpRequestHeaders final : public ComObject<ICoreWebView2HttpRequestHeaders> {
+class HttpRequestHeaders final : public ComObject<ICoreWebView2HttpRequestHeaders>, private ThreadBound {
 public:
     explicit HttpRequestHeaders(HeaderList headers) noexcept : m_headers(std::move(headers)) {}
 
@@ -25,7 +25,7 @@ private:
     HeaderList m_headers;
 };
 
-class WebResourceRequest final : public ComObject<ICoreWebView2WebResourceRequest> {
+class WebResourceRequest final : public ComObject<ICoreWebView2WebResourceRequest>, private ThreadBound {
 public:
     WebResourceRequest(std::wstring uri, std::wstring method, ComPtr<HttpRequestHeaders> headers) noexcept
         : m_uri(std::move(uri)), m_method(std::move(method)), m_headers(std::move(headers))
@@ -42,7 +42,8 @@ private:
     ComPtr<HttpRequestHeaders> m_headers;
 };
 
-class WebResourceRequestedEventArgs final : public ComObject<ICoreWebView2WebResourceRequestedEventArgs> {
+class WebResourceRequestedEventArgs final : public ComObject<ICoreWebView2WebResourceRequestedEventArgs>,
+                                            private ThreadBound {
 public:
     WebResourceRequestedEventArgs(
         ComPtr<WebResourceRequest> request, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) noexcept
