@@ -10,8 +10,8 @@ namespace {
 
 constexpr UINT kRunTasksMessage = WM_APP + 1;
 // The timer that gives the next task its turn after the input waiting now; the delayed
-// tasks' timers count up from 1.
-constexpr UINT_PTR kAfterInputTimer = ~UINT_PTR{0};
+// tasks' timers count up from it.
+constexpr UINT_PTR kAfterInputTimer = 1;
 constexpr wchar_t kTaskWindowClass[] = L"LumoraStandInTasks";
 
 LRESULT CALLBACK TaskWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

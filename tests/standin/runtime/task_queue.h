@@ -50,7 +50,7 @@ private:
     std::mutex m_mutex;
     std::deque<Task> m_tasks;
     std::map<UINT_PTR, Task> m_delayed; // by timer id
-    UINT_PTR m_lastTimer = 0;
+    UINT_PTR m_lastTimer = 1; // the first is the turn after input's
     HWND m_window;
     bool m_closed = false;
     bool m_scheduled = false; // a message (or the timer) for the next task is on its way
