@@ -1,5 +1,6 @@
 #include "browser.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -15,7 +16,11 @@ namespace {
 
 constexpr DWORD kStartTimeoutMs = 30000;
 constexpr DWORD kCommandTimeoutMs = 10000;
-constexpr DWORD kCloseTimeoutMs = 5000;
+// How long closing waits for the engine's answers, all of them together.
+constexpr ULONGLONG kCloseBudgetMs = 400;
+// Each environment on a folder holds a file here, open without sharing and deleted when
+// closed, so also when its process ends without closing it.
+constexpr wchar_t kUsersFolder[] = L"\\LumoraStandInUsers";
 
 std::wstring ModuleFileName(HMODULE module)
 {
@@ -151,6 +156,41 @@ bool StartBrowserProcess(const RuntimeConfig& config, const std::wstring& folder
     return true;
 }
 
+// This environment's mark among the folder's users; null when it cannot be made.
+wil::unique_hfile MarkUser(const std::wstring& folder)
+{
+    const std::wstring users = folder + kUsersFolder;
+    if (!CreateDirectoryW(users.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        return {};
+    }
+    static std::atomic<unsigned> serial{0};
+    const std::wstring name = users + L"\\" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++serial)
+        + L"-" + std::to_wstring(GetTickCount64());
+    return wil::unique_hfile(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+}
+
+// Whether another environment holds its mark on the folder. A mark that can be deleted
+// is no one's (its process ended without closing it): it goes.
+bool OthersUse(const std::wstring& folder)
+{
+    const std::wstring users = folder + kUsersFolder;
+    WIN32_FIND_DATAW found{};
+    const HANDLE first = FindFirstFileW((users + L"\\*").c_str(), &found);
+    if (first == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const wil::unique_any<HANDLE, &FindClose> search(first);
+    bool others = false;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0
+            && !DeleteFileW((users + L"\\" + found.cFileName).c_str())) {
+            others = true;
+        }
+    } while (!others && FindNextFileW(search.get(), &found));
+    return others;
+}
+
 } // namespace
 
 std::wstring ResolveUserDataFolder(const wchar_t* given, const RuntimeConfig& config)
@@ -193,6 +233,8 @@ HRESULT Browser::Open(const RuntimeConfig& config, const std::wstring& userDataF
     const ULONGLONG deadline = GetTickCount64() + kStartTimeoutMs;
     int starts = 0;
     ULONGLONG nextStart = 0;
+    // Marked before joining: a user that leaves meanwhile leaves the browser running.
+    wil::unique_hfile user = MarkUser(userDataFolder);
     while (GetTickCount64() < deadline) {
         if (const std::optional<ActivePort> active = ReadActivePort(userDataFolder)) {
             DWORD connectError = 0;
@@ -205,7 +247,7 @@ HRESULT Browser::Open(const RuntimeConfig& config, const std::wstring& userDataF
                     page = OpenPageAndWait(*connection);
                 }
                 if (page) {
-                    browser = std::make_unique<Browser>(std::move(connection));
+                    browser = std::make_unique<Browser>(std::move(connection), userDataFolder, std::move(user));
                     browser->m_defaultUserAgent = ProtocolText(*version, "userAgent");
                     browser->m_opened.insert(page->targetId);
                     browser->m_spare = std::move(page);
@@ -226,32 +268,32 @@ HRESULT Browser::Open(const RuntimeConfig& config, const std::wstring& userDataF
     return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
 }
 
-Browser::Browser(std::shared_ptr<DevToolsConnection> connection) noexcept : m_connection(std::move(connection))
+Browser::Browser(
+    std::shared_ptr<DevToolsConnection> connection, std::wstring userDataFolder, wil::unique_hfile user) noexcept
+    : m_connection(std::move(connection)), m_userDataFolder(std::move(userDataFolder)), m_user(std::move(user))
 {
 }
 
 Browser::~Browser()
 {
+    const ULONGLONG deadline = GetTickCount64() + kCloseBudgetMs;
+    const auto left = [deadline] {
+        const ULONGLONG now = GetTickCount64();
+        return static_cast<DWORD>(now < deadline ? deadline - now : 0);
+    };
     if (m_spare) {
         m_pages.emplace(m_spare->sessionId, m_spare->targetId);
     }
     for (const auto& [session, target] : m_pages) {
-        m_connection->SendAndWait("Target.closeTarget", Json{{"targetId", target}}, {}, kCloseTimeoutMs);
+        m_connection->SendAndWait("Target.closeTarget", Json{{"targetId", target}}, {}, left());
     }
-    // A page just closed may still be listed, attached to this connection.
-    bool othersLeft = false;
-    if (const std::optional<Json> targets
-        = m_connection->SendAndWait("Target.getTargets", Json::object(), {}, kCloseTimeoutMs)) {
-        for (const Json& info : targets->value("targetInfos", Json::array())) {
-            const std::string target = info.value("targetId", "");
-            othersLeft = othersLeft
-                || (!m_opened.contains(target) && info.value("type", "") == "page" && info.value("attached", false));
-        }
+    // Every user lets go of its mark first and then looks for others, so the last of
+    // users leaving together sees none.
+    m_user.reset();
+    if (!OthersUse(m_userDataFolder)) {
+        m_connection->SendAndWait("Browser.close", Json::object(), {}, left());
     }
-    if (!othersLeft) {
-        m_connection->SendAndWait("Browser.close", Json::object(), {}, kCloseTimeoutMs);
-    }
-    m_connection->Close();
+    m_connection->Close(left());
 }
 
 std::optional<PageTarget> Browser::OpenPageAndWait(DevToolsConnection& connection)
@@ -265,7 +307,7 @@ std::optional<PageTarget> Browser::OpenPageAndWait(DevToolsConnection& connectio
     const std::optional<Json> attached = connection.SendAndWait(
         "Target.attachToTarget", Json{{"targetId", page.targetId}, {"flatten", true}}, {}, kCommandTimeoutMs);
     if (!attached || !attached->contains("sessionId")) {
-        connection.SendAndWait("Target.closeTarget", Json{{"targetId", page.targetId}}, {}, kCloseTimeoutMs);
+        connection.SendAndWait("Target.closeTarget", Json{{"targetId", page.targetId}}, {}, kCommandTimeoutMs);
         return std::nullopt;
     }
     page.sessionId = (*attached)["sessionId"].get<std::string>();

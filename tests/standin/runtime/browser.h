@@ -12,6 +12,8 @@
 #include <set>
 #include <string>
 
+#include <wil/resource.h>
+
 #include "devtools_connection.h"
 #include "journal.h"
 #include "runtime_config.h"
@@ -46,11 +48,14 @@ public:
     static HRESULT Open(const RuntimeConfig& config, const std::wstring& userDataFolder,
         std::shared_ptr<TaskInbox> inbox, std::shared_ptr<Journal> journal, std::unique_ptr<Browser>& browser);
 
-    explicit Browser(std::shared_ptr<DevToolsConnection> connection) noexcept;
+    Browser(
+        std::shared_ptr<DevToolsConnection> connection, std::wstring userDataFolder, wil::unique_hfile user) noexcept;
     Browser(const Browser&) = delete;
     Browser& operator=(const Browser&) = delete;
-    // Closes the pages it opened, then the browser when no other client's page is left
-    // in it, so that no engine outlives its last user.
+    // Closes the pages it opened, then the browser when no other user of the folder is
+    // left, so that no engine outlives its last user. Waits for the engine's answers a
+    // bounded while only: the shell lets go at exit, and an engine that does not answer
+    // must not hold the exit up.
     ~Browser();
 
     DevToolsConnection& DevTools() const noexcept { return *m_connection; }
@@ -68,6 +73,8 @@ private:
     void OnEvent(const std::string& sessionId, const std::string& method, const Json& params);
 
     std::shared_ptr<DevToolsConnection> m_connection;
+    std::wstring m_userDataFolder;
+    wil::unique_hfile m_user; // this environment's mark among the folder's users
     std::wstring m_defaultUserAgent;
     std::optional<PageTarget> m_spare;
     std::map<std::string, std::string> m_pages; // session -> target, of the pages still open

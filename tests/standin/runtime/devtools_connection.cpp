@@ -220,10 +220,10 @@ bool DevToolsConnection::Connected() const noexcept
     return m_socket->open;
 }
 
-void DevToolsConnection::Close() noexcept
+void DevToolsConnection::Close(DWORD timeoutMs) noexcept
 {
     m_replies.clear();
-    if (WaitForSingleObject(m_socket->readerEnded.get(), 0) == WAIT_OBJECT_0) {
+    if (std::exchange(m_closed, true) || WaitForSingleObject(m_socket->readerEnded.get(), 0) == WAIT_OBJECT_0) {
         return;
     }
     {
@@ -231,7 +231,7 @@ void DevToolsConnection::Close() noexcept
         WinHttpWebSocketShutdown(m_socket->webSocket.get(), WINHTTP_WEB_SOCKET_SUCCESS_CLOSE_STATUS, nullptr, 0);
     }
     // The engine answers the closing handshake, which ends the reader's receive.
-    WaitForSingleObject(m_socket->readerEnded.get(), 3000);
+    WaitForSingleObject(m_socket->readerEnded.get(), timeoutMs);
     m_socket->MarkClosed();
 }
 

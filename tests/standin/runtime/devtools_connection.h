@@ -51,8 +51,11 @@ public:
         std::string_view method, Json params, const std::string& sessionId, DWORD timeoutMs);
 
     bool Connected() const noexcept;
-    // Ends the connection and its reader; replies still to come are dropped.
-    void Close() noexcept;
+    // Ends the connection; replies still to come are dropped. Waits up to the timeout
+    // for the engine to answer the closing handshake; the reader, which owns the socket,
+    // ends on its own after that.
+    void Close(DWORD timeoutMs = kDefaultCloseTimeoutMs) noexcept;
+    static constexpr DWORD kDefaultCloseTimeoutMs = 3000;
 
 private:
     void StartReader();
@@ -65,6 +68,7 @@ private:
     std::shared_ptr<Journal> m_journal;
     EventSink m_events;
     std::map<long long, Reply> m_replies; // only touched on the environment's thread
+    bool m_closed = false;
 };
 
 } // namespace webview_standin
