@@ -140,7 +140,7 @@ TEST_F(DocumentTest, ImmediateRefreshNavigates)
             const std::wstring source = DocumentSource(view.Get());
             EXPECT_TRUE(source.starts_with(L"http://pasar.example/next")) << Utf8FromWide(source);
             const std::vector<std::string> targets = documents();
-            ASSERT_EQ(targets.size(), requestsBefore + 1);
+            ASSERT_EQ(targets.size(), requestsBefore + 1) << ::testing::PrintToString(targets);
             EXPECT_TRUE(targets.back().starts_with("/next"));
         } else {
             ASSERT_TRUE(DrainEvents(view.Get()));
