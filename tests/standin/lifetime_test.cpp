@@ -33,8 +33,8 @@ TEST_F(LifetimeTest, SettingsKeptPastTheirViewStillAnswer)
     PumpFor(200);
 }
 
-// Runs a command of the host's shell (under Wine a Unix program, which cannot be waited
-// for) and waits until it has finished.
+// Runs a command of the host's shell (a Unix program, which cannot be waited for) and
+// waits until it has finished.
 ::testing::AssertionResult RunHostCommand(const std::wstring& command)
 {
     const std::wstring done = NewTemporaryFile(L"lhc");
@@ -50,8 +50,7 @@ TEST_F(LifetimeTest, SettingsKeptPastTheirViewStillAnswer)
             nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
         return ::testing::AssertionFailure() << "cannot start the host's shell, error " << GetLastError();
     }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    // Wine gives a Unix program no process or thread: the handles hold no handle of ours.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (GetFileAttributesW(done.c_str()) == INVALID_FILE_ATTRIBUTES) {
         if (std::chrono::steady_clock::now() > deadline) {

@@ -151,8 +151,13 @@ bool StartBrowserProcess(const RuntimeConfig& config, const std::wstring& folder
         error = GetLastError();
         return false;
     }
-    const wil::unique_handle processHandle(process.hProcess);
-    const wil::unique_handle threadHandle(process.hThread);
+    // Under Wine the engine is started through the host's shell, a Unix program: Wine
+    // gives it no process or thread and leaves in both handles whatever its stack held,
+    // so closing them would close handles of the shell's own.
+    if (WineUnixFileName() == nullptr) {
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+    }
     return true;
 }
 
