@@ -9,6 +9,7 @@
 
 #include "ascii_text.h"
 #include "text/utf8.h"
+#include "text/win32_strings.h"
 
 namespace webview_standin {
 
@@ -21,19 +22,6 @@ constexpr ULONGLONG kCloseBudgetMs = 400;
 // Each environment on a folder holds a file here, open without sharing and deleted when
 // closed, so also when its process ends without closing it.
 constexpr wchar_t kUsersFolder[] = L"\\LumoraStandInUsers";
-
-std::wstring ModuleFileName(HMODULE module)
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-}
 
 using UnixFileName = char*(CDECL*)(const wchar_t*);
 
@@ -206,7 +194,7 @@ std::wstring ResolveUserDataFolder(const wchar_t* given, const RuntimeConfig& co
     if (!config.userDataFolder.empty()) {
         return config.userDataFolder;
     }
-    return ModuleFileName(nullptr) + L".WebView2";
+    return ModulePath() + L".WebView2";
 }
 
 HRESULT CreateUserDataFolder(const std::wstring& folder)
