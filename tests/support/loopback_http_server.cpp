@@ -196,6 +196,12 @@ void LoopbackHttpServer::Answer(SOCKET connection)
         }
         text.append(buffer, static_cast<std::size_t>(received));
     }
+    // The browser opens connections ahead of need and closes those it did not use:
+    // one that sent nothing made no request.
+    if (text.empty()) {
+        closesocket(connection);
+        return;
+    }
     ReceivedRequest request = ParseRequest(std::move(text));
     {
         const std::lock_guard lock(m_mutex);
