@@ -9,7 +9,6 @@
 
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 
 #include <wil/resource.h>
@@ -33,13 +32,6 @@ struct PageTarget {
     std::string targetId;
     std::string sessionId;
 };
-
-// The user-data folder: the one given, else WEBVIEW2_USER_DATA_FOLDER, else
-// "<folder of the exe>\<exe name>.WebView2".
-std::wstring ResolveUserDataFolder(const wchar_t* given, const RuntimeConfig& config);
-
-// Creates the folder with its parents; E_ACCESSDENIED when it cannot, as the runtime says.
-HRESULT CreateUserDataFolder(const std::wstring& folder);
 
 class Browser {
 public:
@@ -69,6 +61,11 @@ public:
     void StopListening(const std::string& sessionId);
 
 private:
+    // Sends one step of opening a page and hands its result to the reply, at once or later.
+    using Command = std::function<void(std::string_view method, Json params, DevToolsConnection::Reply reply)>;
+    // The one sequence of opening a page: a target, then a flattened session on it (the
+    // target closed again when none comes); nothing when a step fails.
+    static void OpenPageSteps(const Command& command, std::function<void(std::optional<PageTarget>)> opened);
     static std::optional<PageTarget> OpenPageAndWait(DevToolsConnection& connection);
     void OnEvent(const std::string& sessionId, const std::string& method, const Json& params);
 
@@ -78,7 +75,6 @@ private:
     std::wstring m_defaultUserAgent;
     std::optional<PageTarget> m_spare;
     std::map<std::string, std::string> m_pages; // session -> target, of the pages still open
-    std::set<std::string> m_opened; // every target this environment opened
     std::map<std::string, PageListener*> m_listeners;
 };
 

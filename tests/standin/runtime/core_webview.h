@@ -1,8 +1,10 @@
 // The view: one page of the engine (a target with its DevTools session) and the
 // interface methods mapped onto it. Lives on the environment's thread, where the
-// page's events arrive.
+// page's events arrive. By concern: core_webview.cpp (set-up, settings, events),
+// _navigation, _title (the title watch), _requests (interception), _screencast.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -72,6 +74,8 @@ private:
     void LoadText(unsigned long long navigation, const std::string& html);
 
     void OnPageEvent(const std::string& method, const Json& params) override;
+    void OnFrameNavigated(const Json& params);
+    void OnLoadEventFired();
     void OnTitleReported(std::wstring title);
     void ApplyTitle(std::wstring title);
     void OnRequestPaused(const Json& params);
@@ -114,5 +118,56 @@ private:
     HandlerRegistrations<ICoreWebView2WebResourceRequestedEventHandler> m_requestHandlers;
     std::vector<Filter> m_filters;
 };
+
+template <typename Handler>
+HRESULT CoreWebView::AddHandler(
+    HandlerRegistrations<Handler>& handlers, const wchar_t* kind, Handler* handler, EventRegistrationToken* token)
+{
+    if (token == nullptr) {
+        return E_POINTER;
+    }
+    if (handler == nullptr) {
+        return E_INVALIDARG;
+    }
+    return ComBoundary([&] {
+        const INT64 value = NextRegistrationToken();
+        handlers.push_back(HandlerRegistration<Handler>{value, ComPtr<Handler>(handler)});
+        UpdateInterception();
+        token->value = value;
+        m_runtime->Record(JournalLine("view.handlerAdded").String("kind", kind).Integer("token", value));
+        return S_OK;
+    });
+}
+
+template <typename Handler>
+HRESULT CoreWebView::RemoveHandler(
+    HandlerRegistrations<Handler>& handlers, const wchar_t* kind, EventRegistrationToken token)
+{
+    const ComPtr<Handler> removed = TakeRegistration(handlers, token.value);
+    const bool known = removed != nullptr;
+    if (known) {
+        UpdateInterception();
+    }
+    return ComBoundary([&] {
+        m_runtime->Record(JournalLine("view.handlerRemoved")
+                              .String("kind", kind)
+                              .Integer("token", token.value)
+                              .Boolean("known", known));
+        return S_OK;
+    });
+}
+
+template <typename Handler, typename Args>
+void CoreWebView::Raise(const HandlerRegistrations<Handler>& handlers, Args* args)
+{
+    const HandlerRegistrations<Handler> snapshot = handlers;
+    for (const HandlerRegistration<Handler>& registration : snapshot) {
+        const bool stillRegistered = std::any_of(handlers.begin(), handlers.end(),
+            [&](const HandlerRegistration<Handler>& current) { return current.token == registration.token; });
+        if (stillRegistered) {
+            registration.handler->Invoke(this, args);
+        }
+    }
+}
 
 } // namespace webview_standin

@@ -10,6 +10,7 @@
 #include "browser.h"
 #include "com_support.h"
 #include "controller.h"
+#include "engine_process.h"
 #include "entry.h"
 #include "core_webview.h"
 #include "runtime.h"
