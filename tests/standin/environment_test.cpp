@@ -62,8 +62,8 @@ TEST_F(EnvironmentTest, ControllerDelayCompletesFromTheLoopThatLongAfterTheReque
     ASSERT_EQ(g_log.environmentStatus, S_OK);
 
     ASSERT_EQ(RequestController(g_log.environment.Get()), S_OK);
-    PumpFor(kDelayMs / 3);
-    EXPECT_EQ(g_log.controllerCalls, 0) << "completed before its delay";
+    // How long it took is read from the journal's clock below: a look at the handler's
+    // count after a while of our own would depend on how soon this thread runs again.
     ASSERT_TRUE(PumpUntil([] { return g_log.controllerCalls > 0; }));
     ASSERT_EQ(g_log.controllerStatus, S_OK);
     ASSERT_TRUE(g_log.controller);
