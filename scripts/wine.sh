@@ -7,21 +7,23 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
 # Each set-up step's output goes to one log in the build folder: LUMORA_WINE_LOG, which
 # start_wine_run sets, else the file beside the prefix. A step that fails names itself
-# and shows the log's last lines.
+# and shows the last lines of its output.
 wine_log() {
     printf '%s\n' "${LUMORA_WINE_LOG:-${WINEPREFIX%/}.log}"
 }
 
 # wine_step NAME COMMAND...: runs the command without input, its output in the log.
 wine_step() {
-    local name=$1 log status=0
+    local name=$1 log start status=0
     shift
     log=$(wine_log)
     printf -- '--- %s: %s\n' "$name" "$*" >>"$log"
+    start=$(stat -c %s "$log")
     "$@" </dev/null >>"$log" 2>&1 || status=$?
     if ((status)); then
-        printf 'wine set-up failed: %s (exit %d); the last lines of %s:\n' "$name" "$status" "$log" >&2
-        tail -n 15 "$log" | sed 's/^/  | /' >&2
+        printf 'wine set-up failed: %s (exit %d); the last lines of its output in %s:\n' \
+            "$name" "$status" "$log" >&2
+        tail -c "+$((start + 1))" "$log" | tail -n 15 | sed 's/^/  | /' >&2
     fi
     return "$status"
 }
@@ -29,11 +31,11 @@ wine_step() {
 # Starts Xvfb on a display number of its own choosing (-displayfd: it writes the number
 # once it accepts clients, so parallel runs never race for one) and exports DISPLAY.
 start_xvfb() {
-    local number_file
+    local number_file log start
     number_file=$(mktemp)
-    local log
     log=$(wine_log)
     printf -- '--- Xvfb\n' >>"$log"
+    start=$(stat -c %s "$log")
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number_file" </dev/null >>"$log" 2>&1 &
     LUMORA_XVFB_PID=$!
     for _ in $(seq 100); do
@@ -46,8 +48,8 @@ start_xvfb() {
         sleep 0.1
     done
     rm -f "$number_file"
-    printf 'wine set-up failed: Xvfb did not start; the last lines of %s:\n' "$log" >&2
-    tail -n 15 "$log" | sed 's/^/  | /' >&2
+    printf 'wine set-up failed: Xvfb did not start; the last lines of its output in %s:\n' "$log" >&2
+    tail -c "+$((start + 1))" "$log" | tail -n 15 | sed 's/^/  | /' >&2
     return 1
 }
 
@@ -62,8 +64,9 @@ stop_xvfb() {
 # Starts a persistent wineserver for $WINEPREFIX, creating the prefix when it has none.
 start_wineserver() {
     mkdir -p "$WINEPREFIX"
-    # Already running for this prefix is as good.
-    wine_step "wineserver" wineserver -p || true
+    # One already running for this prefix is as good.
+    printf -- '--- wineserver -p\n' >>"$(wine_log)"
+    wineserver -p </dev/null >>"$(wine_log)" 2>&1 || true
     # The first processes under a new wineserver start the prefix's services, which
     # inherit their stdio: give them no input and a file, or a reader of a pipe never
     # sees EOF.
