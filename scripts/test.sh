@@ -115,7 +115,8 @@ if [[ -n $only ]]; then
     if wine_tests -N -L packaging -R "$only" | grep -q '^Total Tests: [1-9]'; then
         run_suite "windows packages (zip and installer)" cmake --build "$build/windows" --target package
     fi
-    run_suite "windows tests matching $only (Wine)" wine_tests -R "$only"
+    # A regex that matches nothing is a mistake, not a pass.
+    run_suite "windows tests matching $only (Wine)" wine_tests --no-tests=error -R "$only"
     stop_wine_run
     trap print_summary EXIT
     finished=1
