@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include <cstddef>
+
+#include "text/win32_strings.h"
+
 namespace webview_standin {
 
 namespace {
@@ -25,17 +29,11 @@ bool RunningUnderWine()
 // An unset variable stays as "%NAME%", which names no file.
 std::wstring Expanded(const wchar_t* text)
 {
-    const DWORD size = ExpandEnvironmentStringsW(text, nullptr, 0);
-    if (size == 0) {
-        return {};
-    }
-    std::wstring expanded(size, L'\0');
-    const DWORD written = ExpandEnvironmentStringsW(text, expanded.data(), size);
-    if (written == 0 || written > size) {
-        return {};
-    }
-    expanded.resize(written - 1);
-    return expanded;
+    // The count it returns takes in the terminating null, written or needed.
+    return TextFromGrowingBuffer([text](wchar_t* buffer, std::size_t capacity) -> std::size_t {
+        const DWORD count = ExpandEnvironmentStringsW(text, buffer, static_cast<DWORD>(capacity));
+        return count == 0 ? 0 : count - 1;
+    });
 }
 
 bool IsFile(const std::wstring& path)
