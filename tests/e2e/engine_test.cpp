@@ -27,7 +27,7 @@ size_t DocumentRequests(const std::vector<ReceivedRequest>& requests)
 
 TEST_F(ShellTest, ATitleSetByTheSitesScriptAfterLoadReachesTheCaption)
 {
-    m_sitePage = {kFirstSiteTitle, kSiteTitle, {}, {}};
+    m_sitePage = {.title = kFirstSiteTitle, .lateTitle = kSiteTitle};
     ASSERT_TRUE(Start());
     std::vector<std::wstring> captions;
     ASSERT_TRUE(WaitForCaption(kSiteTitle, &captions));
@@ -93,7 +93,7 @@ std::string Describe(const std::vector<Rgb>& colours)
 
 TEST_F(ShellTest, TheWindowShowsThePagesPixels)
 {
-    const Rgb green{0x33, 0xAA, 0x77};
+    const Rgb green{.red = 0x33, .green = 0xAA, .blue = 0x77};
     m_sitePage.background = L"#33aa77";
     ASSERT_TRUE(Start());
     ASSERT_TRUE(WaitForCaption(kSiteTitle));
