@@ -9,9 +9,6 @@ namespace webview_standin {
 namespace {
 
 constexpr UINT kRunTasksMessage = WM_APP + 1;
-// The timer that gives the next task its turn after the input waiting now; the delayed
-// tasks' timers count up from it.
-constexpr UINT_PTR kAfterInputTimer = 1;
 constexpr wchar_t kTaskWindowClass[] = L"LumoraStandInTasks";
 
 LRESULT CALLBACK TaskWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -27,12 +24,7 @@ LRESULT CALLBACK TaskWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     if (message == WM_TIMER) {
         if (auto* inbox = reinterpret_cast<TaskInbox*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
             const std::shared_ptr<TaskInbox> keep = inbox->shared_from_this();
-            if (wParam == kAfterInputTimer) {
-                KillTimer(window, kAfterInputTimer);
-                keep->RunNext();
-            } else {
-                keep->TimerElapsed(wParam);
-            }
+            keep->TimerElapsed(wParam);
         }
         return 0;
     }
@@ -130,10 +122,6 @@ void TaskInbox::ScheduleNext() noexcept
             return;
         }
         m_scheduled = true;
-    }
-    // Input waiting now goes first: a timer's message comes after it.
-    if (HIWORD(GetQueueStatus(QS_INPUT)) != 0 && SetTimer(m_window, kAfterInputTimer, USER_TIMER_MINIMUM, nullptr)) {
-        return;
     }
     PostMessageW(m_window, kRunTasksMessage, 0, 0);
 }

@@ -1,9 +1,8 @@
 // The runtime's work for the shell's thread: tasks posted from any thread run one at
 // a time from that thread's message loop, through a hidden message-only window; a
 // delayed task waits on that window's timer. Each message runs one task, and the next
-// message is posted behind whatever came meanwhile, so the window's own messages
-// (WM_CLOSE among them) never wait behind a stream of tasks; while input waits, the
-// next task waits for a timer, which comes after input.
+// message is posted behind whatever came meanwhile, so the messages posted to the
+// window (WM_CLOSE among them) never wait behind a stream of tasks.
 #pragma once
 
 #include <windows.h>
@@ -43,17 +42,16 @@ public:
     std::deque<Task> Close();
 
 private:
-    // On the queue's thread: asks the loop for the next task's turn, unless it has been
-    // asked already.
+    // Asks the loop for the next task's turn, unless it has been asked already.
     void ScheduleNext() noexcept;
 
     std::mutex m_mutex;
     std::deque<Task> m_tasks;
     std::map<UINT_PTR, Task> m_delayed; // by timer id
-    UINT_PTR m_lastTimer = 1; // the first is the turn after input's
+    UINT_PTR m_lastTimer = 0;
     HWND m_window;
     bool m_closed = false;
-    bool m_scheduled = false; // a message (or the timer) for the next task is on its way
+    bool m_scheduled = false; // a message for the next task is on its way
     bool m_running = false; // only touched on the queue's thread
 };
 
