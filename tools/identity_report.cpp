@@ -11,7 +11,10 @@
 //   Win32_Processor.Name: ...   (and the eight other class.property values; "-" where
 //   ...                          the query fails or the value is empty)
 //   WebView2 Runtime: <version>, <channel>, <per-user|per-machine>, <folder>
-//                               (or "WebView2 Runtime: none found")
+//                               (or "fixed version, <where it is named>, <folder>";
+//                               or "none found", and for a fixed-version folder
+//                               without the client library "none found: fixed version,
+//                               <where>, <folder>, without a client library")
 //
 // Output is UTF-8 with CRLF line ends. It is written with WriteFile as bytes, so no C
 // runtime text mode translates anything; on an interactive console the text goes out
@@ -21,8 +24,10 @@
 #include <windows.h>
 #include <webview2_runtimes.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "identity/machine_model_probe.h"
 #include "identity/memory_probe.h"
@@ -55,11 +60,34 @@ void WriteLine(HANDLE output, std::wstring_view label, std::wstring_view value)
     Write(output, line);
 }
 
-// The first installed runtime whose client library is present, as the loader finds it;
-// it is not loaded here, so one that would fail to load is still named.
+// The shell's executable: the policies an administrator sets are read for its name.
+constexpr wchar_t kShellExecutable[] = L"lumora.exe";
+
+std::wstring OriginText(FixedFolderOrigin origin)
+{
+    switch (origin) {
+    case FixedFolderOrigin::kVariable:
+        return L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER";
+    case FixedFolderOrigin::kMachinePolicy:
+        return L"policy BrowserExecutableFolder (HKLM)";
+    case FixedFolderOrigin::kUserPolicy:
+        return L"policy BrowserExecutableFolder (HKCU)";
+    case FixedFolderOrigin::kArgument:
+        break;
+    }
+    return L"the caller's folder";
+}
+
+// The runtime the shell would take, by the loader's own rules. It is not loaded here,
+// so an installed one that would fail to load is still named.
 std::wstring RuntimeLine()
 {
-    const std::vector<InstalledRuntime> runtimes = FindInstalledRuntimes();
+    if (const std::optional<FixedVersionRuntime> fixed = FindFixedVersionRuntime(kShellExecutable, nullptr)) {
+        const std::wstring named = L"fixed version, " + OriginText(fixed->origin) + L", " + fixed->folder;
+        // The shell takes no installed runtime instead.
+        return fixed->clientLibrary.empty() ? L"none found: " + named + L", without a client library" : named;
+    }
+    const std::vector<InstalledRuntime> runtimes = FindInstalledRuntimes(kShellExecutable);
     if (runtimes.empty()) {
         return L"none found";
     }

@@ -28,6 +28,7 @@
 #include "setup_windows.h"
 #include "shell_fixture.h"
 #include "start_url.h"
+#include "test_host.h"
 #include "unix_path.h"
 
 namespace {
@@ -477,11 +478,16 @@ struct RuntimeInstall {
     bool library = true;
 };
 
+// A fixed-version folder a case names for the shell, by the loader's rules.
+enum class FixedFolder { kNone, kMachinePolicy, kUserPolicy, kVariable };
+
 struct RuntimeCheckCase {
     const char* name;
     bool keepTheRunsStandIn;
     std::vector<RuntimeInstall> installs;
     bool message;
+    FixedFolder fixedFolder = FixedFolder::kNone;
+    bool fixedFolderHasLibrary = true;
 };
 
 void PrintTo(const RuntimeCheckCase& c, std::ostream* out)
@@ -489,22 +495,35 @@ void PrintTo(const RuntimeCheckCase& c, std::ostream* out)
     *out << c.name;
 }
 
+constexpr wchar_t kFixedFolderVariable[] = L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER";
+
 const RuntimeCheckCase kRuntimeCheckCases[] = {
     {"NoRuntime", false, {}, true},
     {"TheRunsStandIn", true, {}, false},
     {"PerUserCanary", false, {{HKEY_CURRENT_USER, kCanaryChannel, L"123.0.2380.0"}}, false},
-    {"OldestUsableVersion", false, {{HKEY_LOCAL_MACHINE, kBetaChannel, L"86.0.622.0"}}, false},
-    {"OnlyTooOld", false, {{HKEY_LOCAL_MACHINE, kStableChannel, L"86.0.621.99"}}, true},
+    {"PerUserInternal", false, {{HKEY_CURRENT_USER, kInternalChannel, L"124.0.2400.0"}}, false},
+    {"OldestAcceptedVersion", false, {{HKEY_LOCAL_MACHINE, kBetaChannel, L"86.0.616.0"}}, false},
+    {"JustTooOld", false, {{HKEY_LOCAL_MACHINE, kStableChannel, L"86.0.615.99"}}, true},
     {"UnreadableVersion", false, {{HKEY_CURRENT_USER, kStableChannel, L"current"}}, true},
     {"FolderWithoutLibrary", false, {{HKEY_LOCAL_MACHINE, kStableChannel, L"120.0.2210.91", false}}, true},
-    {"UnusablePerUserThenUsablePerMachine", false,
-        {{HKEY_CURRENT_USER, kDevChannel, L"86.0.621.0"}, {HKEY_LOCAL_MACHINE, kDevChannel, L"122.0.2353.0"}}, false},
+    {"UnusablePerMachineThenUsablePerUser", false,
+        {{HKEY_LOCAL_MACHINE, kDevChannel, L"86.0.615.99"}, {HKEY_CURRENT_USER, kDevChannel, L"122.0.2353.0"}}, false},
+    {"MachinePolicyFolder", false, {}, false, FixedFolder::kMachinePolicy},
+    {"UserPolicyFolder", false, {}, false, FixedFolder::kUserPolicy},
+    {"VariableFolder", false, {}, false, FixedFolder::kVariable},
+    // The shell would not fall back to the installed runtime.
+    {"PolicyFolderWithoutLibraryBeforeAnInstalledRuntime", false,
+        {{HKEY_LOCAL_MACHINE, kStableChannel, L"120.0.2210.91"}}, true, FixedFolder::kUserPolicy, false},
 };
 
 class InstallerRuntimeCheckTest : public InstallerTest, public ::testing::WithParamInterface<RuntimeCheckCase> {
 protected:
     void SetUp() override
     {
+        if (!GetParam().keepTheRunsStandIn && !RunningUnderWine()) {
+            GTEST_SKIP() << kChangesRuntimeRegistration;
+        }
+        m_baseSetUp = true;
         InstallerTest::SetUp();
         if (HasFatalFailure()) {
             return;
@@ -515,28 +534,60 @@ protected:
         if (GetParam().keepTheRunsStandIn) {
             return;
         }
+        m_changed = true;
         ASSERT_TRUE(m_registrations.Clear());
+        ASSERT_TRUE(ClearRuntimePolicies());
         for (const RuntimeInstall& install : GetParam().installs) {
-            const std::wstring folder = m_root + L"\\" + install.version;
-            std::filesystem::create_directories(std::filesystem::path(folder + L"\\EBWebView\\x64"));
-            if (install.library) {
-                // Only its presence counts for the installer.
-                std::ofstream(std::filesystem::path(folder + kRuntimeClientLibrary)) << "MZ";
-            }
+            const std::wstring folder = MakeRuntimeFolder(install.version, install.library);
             ASSERT_TRUE(WriteRuntimeRegistration(install.hive, install.channel, folder));
+        }
+        const std::wstring fixed = MakeRuntimeFolder(L"fixed", GetParam().fixedFolderHasLibrary);
+        switch (GetParam().fixedFolder) {
+        case FixedFolder::kMachinePolicy:
+            ASSERT_TRUE(WriteRuntimePolicy(HKEY_LOCAL_MACHINE, kFolderPolicy, L"lumora.exe", fixed));
+            break;
+        case FixedFolder::kUserPolicy:
+            ASSERT_TRUE(WriteRuntimePolicy(HKEY_CURRENT_USER, kFolderPolicy, L"*", fixed));
+            break;
+        case FixedFolder::kVariable:
+            // The installer inherits this process's environment.
+            ASSERT_TRUE(SetEnvironmentVariableW(kFixedFolderVariable, fixed.c_str()));
+            break;
+        case FixedFolder::kNone:
+            break;
         }
     }
 
     void TearDown() override
     {
+        if (!m_baseSetUp) {
+            return;
+        }
+        if (m_changed) {
+            SetEnvironmentVariableW(kFixedFolderVariable, nullptr);
+            EXPECT_TRUE(ClearRuntimePolicies());
+        }
         std::error_code ignored;
         std::filesystem::remove_all(std::filesystem::path(m_root), ignored);
         InstallerTest::TearDown();
     }
 
 private:
+    std::wstring MakeRuntimeFolder(const std::wstring& name, bool library)
+    {
+        const std::wstring folder = m_root + L"\\" + name;
+        std::filesystem::create_directories(std::filesystem::path(folder + L"\\EBWebView\\x64"));
+        if (library) {
+            // Only its presence counts for the installer.
+            std::ofstream(std::filesystem::path(folder + kRuntimeClientLibrary)) << "MZ";
+        }
+        return folder;
+    }
+
     SavedRuntimeRegistrations m_registrations;
     std::wstring m_root;
+    bool m_baseSetUp = false;
+    bool m_changed = false;
 };
 
 TEST_P(InstallerRuntimeCheckTest, TellsOfAMissingRuntimeAndGoesOn)
