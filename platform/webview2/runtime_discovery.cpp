@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "text/ascii.h"
+#include "text/win32_strings.h"
 
 namespace {
 
@@ -58,23 +59,6 @@ bool IsFile(const std::wstring& path) noexcept
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// A variable's value; an empty one counts as unset.
-std::optional<std::wstring> EnvironmentValue(const wchar_t* name)
-{
-    std::wstring value(64, L'\0');
-    for (;;) {
-        const DWORD length = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
-        if (length == 0) {
-            return std::nullopt;
-        }
-        if (length < value.size()) {
-            value.resize(length);
-            return value;
-        }
-        value.resize(length);
-    }
-}
-
 std::wstring WithoutTrailingSeparators(std::wstring path)
 {
     while (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) {
@@ -95,22 +79,6 @@ std::optional<std::wstring> ClientLibraryIn(const std::wstring& folder)
         return std::nullopt;
     }
     return library;
-}
-
-std::wstring ProgramPath()
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) {
-            return {};
-        }
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
 }
 
 // "120.0.2210.91" -> true: four dotted numbers, none below the oldest version's.
@@ -198,7 +166,7 @@ std::optional<std::wstring> RegisteredFolder(HKEY root, const wchar_t* channelKe
 
 bool ChannelsReversed(std::wstring_view executableName)
 {
-    if (const std::optional<std::wstring> preference = EnvironmentValue(L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE")) {
+    if (const std::optional<std::wstring> preference = EnvironmentVariable(L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE")) {
         return *preference == L"1";
     }
     const std::optional<PolicyValue> policy = ReadPolicy(L"ReleaseChannelPreference", executableName, true);
@@ -209,14 +177,14 @@ bool ChannelsReversed(std::wstring_view executableName)
 
 std::wstring ProgramFileName()
 {
-    const std::wstring path = ProgramPath();
+    const std::wstring path = ModulePath();
     return path.substr(path.find_last_of(L"\\/") + 1);
 }
 
 std::optional<FixedVersionRuntime> FindFixedVersionRuntime(std::wstring_view executableName, const wchar_t* argument)
 {
     FixedVersionRuntime fixed;
-    if (std::optional<std::wstring> folder = EnvironmentValue(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER")) {
+    if (std::optional<std::wstring> folder = EnvironmentVariable(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER")) {
         fixed = {FixedFolderOrigin::kVariable, std::move(*folder), {}};
     } else if (std::optional<PolicyValue> policy = ReadPolicy(L"BrowserExecutableFolder", executableName, false)) {
         const FixedFolderOrigin origin
@@ -226,7 +194,7 @@ std::optional<FixedVersionRuntime> FindFixedVersionRuntime(std::wstring_view exe
         fixed = {FixedFolderOrigin::kArgument, argument, {}};
         // A relative folder is the program's own folder's.
         if (!IsAbsolutePath(fixed.folder)) {
-            const std::wstring program = ProgramPath();
+            const std::wstring program = ModulePath();
             const std::size_t separator = program.find_last_of(L"\\/");
             if (separator == std::wstring::npos) {
                 return fixed;
@@ -268,7 +236,7 @@ std::vector<InstalledRuntime> FindInstalledRuntimes(std::wstring_view executable
 
 std::optional<std::wstring> FindUserDataFolder(std::wstring_view executableName, const wchar_t* argument)
 {
-    if (std::optional<std::wstring> folder = EnvironmentValue(L"WEBVIEW2_USER_DATA_FOLDER")) {
+    if (std::optional<std::wstring> folder = EnvironmentVariable(L"WEBVIEW2_USER_DATA_FOLDER")) {
         return folder;
     }
     if (std::optional<PolicyValue> policy = ReadPolicy(L"UserDataFolder", executableName, false)) {

@@ -14,6 +14,7 @@
 
 #include "runtime_registration.h"
 #include "test_host.h"
+#include "text/win32_strings.h"
 #include "wil/resource.h"
 
 namespace {
@@ -31,26 +32,9 @@ constexpr wchar_t kMachinePolicyDataFolder[] = L"C:\\users\\Public\\machine-poli
 constexpr wchar_t kUserPolicyDataFolder[] = L"C:\\users\\Public\\user-policy-data";
 constexpr wchar_t kRelativeFixedFolder[] = L"loader-test-fixed";
 
-std::optional<std::wstring> Variable(const wchar_t* name)
-{
-    wchar_t value[1024];
-    const DWORD length = GetEnvironmentVariableW(name, value, 1024);
-    if (length == 0 || length >= 1024) {
-        return std::nullopt;
-    }
-    return std::wstring(value, length);
-}
-
-std::wstring ProgramPath()
-{
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return path;
-}
-
 std::wstring ProgramFolder()
 {
-    const std::wstring path = ProgramPath();
+    const std::wstring path = ModulePath();
     return path.substr(0, path.find_last_of(L'\\'));
 }
 
@@ -339,7 +323,7 @@ bool DependsOnRegistrations(const LoaderCase& c)
 
 std::wstring PolicyValueName(ValueName name)
 {
-    const std::wstring path = ProgramPath();
+    const std::wstring path = ModulePath();
     std::wstring own = path.substr(path.find_last_of(L'\\') + 1);
     switch (name) {
     case ValueName::kOwn:
@@ -371,7 +355,7 @@ protected:
             GTEST_SKIP() << kChangesRuntimeRegistration;
         }
         for (const wchar_t* name : kVariables) {
-            m_savedVariables.emplace_back(name, Variable(name));
+            m_savedVariables.emplace_back(name, EnvironmentVariable(name));
             SetEnvironmentVariableW(name, nullptr);
         }
         wchar_t temp[MAX_PATH] = {};
@@ -520,7 +504,7 @@ TEST_P(RuntimeLoaderTest, CallsTheLibraryTheRulesChoose)
     UnusedHandler handler;
     const HRESULT hr = CreateCoreWebView2EnvironmentWithOptions(
         c.explicitFolder == Fixed::kNone ? nullptr : explicitFolder.c_str(), c.callerDataFolder, nullptr, &handler);
-    const std::optional<std::wstring> call = Variable(L"LUMORA_LOADER_CALL");
+    const std::optional<std::wstring> call = EnvironmentVariable(L"LUMORA_LOADER_CALL");
     EXPECT_EQ(handler.calls, 0);
     // What was loaded and passed over is freed again.
     for (std::size_t i = 0; i < c.installs.size(); ++i) {
