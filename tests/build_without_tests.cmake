@@ -35,7 +35,7 @@ endif()
 
 # Every program and library the build links, against the product's two programs and the
 # plug-in packed into the installer.
-file(STRINGS "${WORK}/build.ninja" _links REGEX "^build [^:]+: CXX_(EXECUTABLE|SHARED_LIBRARY|MODULE)_LINKER")
+file(STRINGS "${WORK}/build.ninja" _links REGEX "^build [^:]+: CXX_(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)_LINKER")
 list(TRANSFORM _links REPLACE "^build ([^:]+):.*$" "\\1")
 list(SORT _links)
 if(NOT _links STREQUAL "app/lumora.exe;packaging/nsis-plugins/lumora_runtime.dll;tools/lumora-identity.exe")
