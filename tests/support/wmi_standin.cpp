@@ -1,0 +1,69 @@
+#include "wmi_standin.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "unix_path.h"
+#include "wil/resource.h"
+
+namespace {
+
+constexpr wchar_t kLocatorServerKey[]
+    = L"Software\\Classes\\CLSID\\{4590F811-1D3A-11D0-891F-00AA004B2E24}\\InprocServer32";
+
+std::optional<std::wstring> ReadServerValue(const wchar_t* name)
+{
+    wchar_t value[1024];
+    DWORD bytes = sizeof value;
+    if (RegGetValueW(
+            HKEY_LOCAL_MACHINE, kLocatorServerKey, name, RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY, nullptr, value, &bytes)
+        != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    return std::wstring(value);
+}
+
+bool WriteServerValue(const wchar_t* name, const std::optional<std::wstring>& value)
+{
+    wil::unique_hkey key;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kLocatorServerKey, 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr,
+            key.put(), nullptr)
+        != ERROR_SUCCESS) {
+        return false;
+    }
+    if (!value) {
+        const LSTATUS status = RegDeleteValueW(key.get(), name);
+        return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+    }
+    return RegSetValueExW(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value->c_str()),
+               static_cast<DWORD>((value->size() + 1) * sizeof(wchar_t)))
+        == ERROR_SUCCESS;
+}
+
+} // namespace
+
+WmiLocatorStandin::WmiLocatorStandin()
+    : m_server(ReadServerValue(nullptr)), m_threadingModel(ReadServerValue(L"ThreadingModel"))
+{
+    // Both: loaded into the caller's apartment, whichever it is, as the real one is.
+    m_registered = WriteServerValue(nullptr, WindowsPathFromUnix(LUMORA_WMI_STANDIN_LIBRARY))
+        && WriteServerValue(L"ThreadingModel", L"Both");
+}
+
+WmiLocatorStandin::~WmiLocatorStandin()
+{
+    WriteServerValue(nullptr, m_server);
+    WriteServerValue(L"ThreadingModel", m_threadingModel);
+}
+
+WmiStandinCalls ReadWmiStandinJournal(const std::wstring& path)
+{
+    WmiStandinCalls calls;
+    std::ifstream journal(path.c_str());
+    std::string line;
+    while (std::getline(journal, line)) {
+        calls.entered += line == "connect" ? 1 : 0;
+        calls.returned += line == "connected" ? 1 : 0;
+    }
+    return calls;
+}

@@ -1,0 +1,41 @@
+// The WMI stand-in (tests/wmi_standin) as the tests use it: registered in the prefix as
+// WMI's locator while a test runs, its settings for the processes a test starts, and its
+// journal read back.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+// The stand-in's variables (see tests/wmi_standin/wmi_locator_standin.cpp).
+inline constexpr wchar_t kWmiStandinConnect[] = L"WMI_STANDIN_CONNECT";
+inline constexpr wchar_t kWmiStandinJournal[] = L"WMI_STANDIN_JOURNAL";
+// A ConnectServer that never returns: a wedged WMI.
+inline constexpr wchar_t kWmiNeverAnswers[] = L"never";
+
+// The stand-in registered as the prefix's WMI locator for as long as this lives; then
+// the registration found is put back. Processes without the stand-in's variables get
+// the real locator's answers through it meanwhile.
+class WmiLocatorStandin {
+public:
+    WmiLocatorStandin();
+    WmiLocatorStandin(const WmiLocatorStandin&) = delete;
+    WmiLocatorStandin& operator=(const WmiLocatorStandin&) = delete;
+    ~WmiLocatorStandin();
+
+    // False when the stand-in could not be registered.
+    bool Registered() const noexcept { return m_registered; }
+
+private:
+    std::optional<std::wstring> m_server;
+    std::optional<std::wstring> m_threadingModel;
+    bool m_registered = false;
+};
+
+// How often the journal says ConnectServer was entered, and how often it returned.
+struct WmiStandinCalls {
+    int entered = 0;
+    int returned = 0;
+};
+WmiStandinCalls ReadWmiStandinJournal(const std::wstring& path);
