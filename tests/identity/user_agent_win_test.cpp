@@ -169,33 +169,15 @@ TEST_P(UserAgentProbesCaller, GiveTheDiagnosticToolsUserAgentWithRealProcessorAn
 INSTANTIATE_TEST_SUITE_P(Threads, UserAgentProbesCaller, ::testing::ValuesIn(kCallers),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Sets a variable of this process, which the WMI stand-in reads in it, and removes it again.
-class ScopedVariable {
-public:
-    ScopedVariable(const wchar_t* name, const std::wstring& value) : m_name(name)
-    {
-        SetEnvironmentVariableW(name, value.c_str());
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-    ~ScopedVariable() { SetEnvironmentVariableW(m_name, nullptr); }
-
-private:
-    const wchar_t* m_name;
-};
-
 // The worker is left in a ConnectServer that never returns; the process still ends
 // when the test is over.
 TEST(UserAgentProbesTest, WithWmiWedgedTheUserAgentIsThereAtOnceWithoutProcessorAndModel)
 {
     const WmiLocatorStandin standin;
     ASSERT_TRUE(standin.Registered()) << "cannot register the WMI stand-in";
-    wchar_t temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    const std::wstring journal = std::wstring(temp) + L"lumora-wmi-" + std::to_wstring(GetCurrentProcessId());
-    DeleteFileW(journal.c_str());
-    const ScopedVariable connect(kWmiStandinConnect, kWmiNeverAnswers);
-    const ScopedVariable journalVariable(kWmiStandinJournal, journal);
+    const std::wstring journal = NewWmiStandinJournal();
+    ASSERT_FALSE(journal.empty());
+    const WmiStandinVariables variables(kWmiNeverAnswers, journal);
 
     const wil::unique_hwnd window = MessageWindow();
     StartUserAgentProbes(window.get(), kFinishedMessage);

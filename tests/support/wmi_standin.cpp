@@ -56,6 +56,28 @@ WmiLocatorStandin::~WmiLocatorStandin()
     WriteServerValue(L"ThreadingModel", m_threadingModel);
 }
 
+WmiStandinVariables::WmiStandinVariables(const std::wstring& connect, const std::wstring& journal)
+{
+    SetEnvironmentVariableW(kWmiStandinConnect, connect.c_str());
+    SetEnvironmentVariableW(kWmiStandinJournal, journal.c_str());
+}
+
+WmiStandinVariables::~WmiStandinVariables()
+{
+    SetEnvironmentVariableW(kWmiStandinConnect, nullptr);
+    SetEnvironmentVariableW(kWmiStandinJournal, nullptr);
+}
+
+std::wstring NewWmiStandinJournal()
+{
+    wchar_t directory[MAX_PATH];
+    wchar_t file[MAX_PATH];
+    if (!GetTempPathW(MAX_PATH, directory) || !GetTempFileNameW(directory, L"lwm", 0, file)) {
+        return {};
+    }
+    return file;
+}
+
 WmiStandinCalls ReadWmiStandinJournal(const std::wstring& path)
 {
     WmiStandinCalls calls;

@@ -33,6 +33,19 @@ private:
     bool m_registered = false;
 };
 
+// The stand-in's variables set in this process, which the stand-in reads here and the
+// programs started from here inherit; removed again when this goes.
+class WmiStandinVariables {
+public:
+    WmiStandinVariables(const std::wstring& connect, const std::wstring& journal);
+    WmiStandinVariables(const WmiStandinVariables&) = delete;
+    WmiStandinVariables& operator=(const WmiStandinVariables&) = delete;
+    ~WmiStandinVariables();
+};
+
+// A new, empty journal file in the temporary folder; empty when none could be made.
+std::wstring NewWmiStandinJournal();
+
 // How often the journal says ConnectServer was entered, and how often it returned.
 struct WmiStandinCalls {
     int entered = 0;
