@@ -108,6 +108,9 @@ TEST(IdentityToolTest, FirstLineIsTheUserAgentAndTheLinesBelowAgreeWithIt)
 // standard error.
 TEST(IdentityToolTest, WithWmiWedgedEndsAndSaysWhichQueriesDidNotAnswer)
 {
+    if (const std::string reason = WhyTheWmiStandinCannotBeRegistered(); !reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
     const WmiLocatorStandin standin;
     ASSERT_TRUE(standin.Registered()) << "cannot register the WMI stand-in";
     const std::wstring journal = NewWmiStandinJournal();

@@ -173,6 +173,9 @@ INSTANTIATE_TEST_SUITE_P(Threads, UserAgentProbesCaller, ::testing::ValuesIn(kCa
 // when the test is over.
 TEST(UserAgentProbesTest, WithWmiWedgedTheUserAgentIsThereAtOnceWithoutProcessorAndModel)
 {
+    if (const std::string reason = WhyTheWmiStandinCannotBeRegistered(); !reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
     const WmiLocatorStandin standin;
     ASSERT_TRUE(standin.Registered()) << "cannot register the WMI stand-in";
     const std::wstring journal = NewWmiStandinJournal();

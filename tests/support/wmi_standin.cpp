@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "test_host.h"
 #include "unix_path.h"
 #include "wil/resource.h"
 
@@ -42,9 +43,19 @@ bool WriteServerValue(const wchar_t* name, const std::optional<std::wstring>& va
 
 } // namespace
 
+std::string WhyTheWmiStandinCannotBeRegistered()
+{
+    return RunningUnderWine() ? std::string()
+                              : "the WMI stand-in would replace this machine's WMI locator; it is registered only "
+                                "in a throwaway Wine prefix";
+}
+
 WmiLocatorStandin::WmiLocatorStandin()
     : m_server(ReadServerValue(nullptr)), m_threadingModel(ReadServerValue(L"ThreadingModel"))
 {
+    if (!WhyTheWmiStandinCannotBeRegistered().empty()) {
+        return;
+    }
     // Both: loaded into the caller's apartment, whichever it is, as the real one is.
     m_registered = WriteServerValue(nullptr, WindowsPathFromUnix(LUMORA_WMI_STANDIN_LIBRARY))
         && WriteServerValue(L"ThreadingModel", L"Both");
@@ -52,6 +63,9 @@ WmiLocatorStandin::WmiLocatorStandin()
 
 WmiLocatorStandin::~WmiLocatorStandin()
 {
+    if (!m_registered) {
+        return;
+    }
     WriteServerValue(nullptr, m_server);
     WriteServerValue(L"ThreadingModel", m_threadingModel);
 }

@@ -14,6 +14,10 @@ inline constexpr wchar_t kWmiStandinJournal[] = L"WMI_STANDIN_JOURNAL";
 // A ConnectServer that never returns: a wedged WMI.
 inline constexpr wchar_t kWmiNeverAnswers[] = L"never";
 
+// Why a test cannot register the stand-in here, or nothing: only a throwaway Wine prefix
+// may have its WMI locator replaced, never a real machine.
+std::string WhyTheWmiStandinCannotBeRegistered();
+
 // The stand-in registered as the prefix's WMI locator for as long as this lives; then
 // the registration found is put back. Processes without the stand-in's variables get
 // the real locator's answers through it meanwhile.
