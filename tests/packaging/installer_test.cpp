@@ -792,7 +792,7 @@ TEST_P(RunningShellSetupTest, ClosesTheShellOrChangesNothing)
             ExpectUninstalled(false);
         } else {
             ExpectInstalled();
-            EXPECT_NE(ReadBytes(InstalledShellPath()), runningBytes) << "lumora.exe was not replaced";
+            EXPECT_TRUE(ReadBytes(InstalledShellPath()) != runningBytes) << "lumora.exe was not replaced";
             EXPECT_NE(ReadBytes(InstallFolder() + L"\\README.txt"), kOlderReadMe);
             EXPECT_EQ(EntryValue(L"DisplayVersion"), std::wstring(kClientVersion));
         }
@@ -801,7 +801,7 @@ TEST_P(RunningShellSetupTest, ClosesTheShellOrChangesNothing)
         EXPECT_TRUE(m_shell.Running() || stubborn.Running()) << "the shell was ended";
         EXPECT_THAT(FilesIn(InstallFolder()),
             UnorderedElementsAre(L"lumora.exe", L"lumora-identity.exe", L"README.txt", L"uninstall.exe"));
-        EXPECT_EQ(ReadBytes(InstalledShellPath()), runningBytes);
+        EXPECT_TRUE(ReadBytes(InstalledShellPath()) == runningBytes) << "lumora.exe was replaced";
         EXPECT_EQ(ReadBytes(InstallFolder() + L"\\README.txt"), kOlderReadMe);
         EXPECT_EQ(EntryValue(L"DisplayVersion"), std::wstring(kOlderVersion));
         EXPECT_TRUE(Exists(ShortcutPath()));
