@@ -17,6 +17,9 @@ constexpr const WmiProperty* LastProcessorText()
     return last;
 }
 
+// The vendor text: the last resort, short by nature, so it is taken whole.
+constexpr const WmiProperty* kLastProcessorText = LastProcessorText();
+
 std::wstring CutToProcessorNameLength(std::wstring value)
 {
     if (value.size() > kMaxProcessorNameLength) {
@@ -34,8 +37,7 @@ std::wstring GetProcessorName(const WmiPropertyQuery& query)
             continue;
         }
         std::wstring text = query(property.className, property.propertyName);
-        // The vendor text is the last resort and short by nature: it is taken whole.
-        if (&property == LastProcessorText()) {
+        if (&property == kLastProcessorText) {
             return text;
         }
         if (!IsMissingValue(text)) {

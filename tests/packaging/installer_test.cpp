@@ -816,4 +816,35 @@ TEST_P(RunningShellSetupTest, ClosesTheShellOrChangesNothing)
 INSTANTIATE_TEST_SUITE_P(Ways, RunningShellSetupTest, ::testing::ValuesIn(kRunningShellCases),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A program file held open by another program, with no shell window to find: setup
+// cannot replace or remove it, and says so with its exit code. What was done before stays
+// done; the entry, written last and removed last, stays as it was.
+class FileInUseSetupTest : public InstallerTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FileInUseSetupTest, EndsWithANonZeroExitCode)
+{
+    const bool uninstall = GetParam();
+    ASSERT_TRUE(Install());
+    ASSERT_EQ(RegSetKeyValueW(
+                  HKEY_CURRENT_USER, kUninstallKey, L"DisplayVersion", REG_SZ, kOlderVersion, sizeof kOlderVersion),
+        ERROR_SUCCESS);
+    const std::wstring held = InstallFolder() + L"\\lumora-identity.exe";
+    std::optional<DWORD> code;
+    {
+        const wil::unique_hfile file(
+            CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(file) << "cannot hold " << ::testing::PrintToString(held);
+        const std::wstring command
+            = uninstall ? EntryValue(L"UninstallString").value_or(L"") : L"\"" + InstallerPath() + L"\"";
+        code = RunUntilJobIsEmpty(command + L" /S", kInstallerTimeout);
+    }
+    ASSERT_TRUE(code) << "setup did not end";
+    EXPECT_NE(*code, 0u);
+    EXPECT_TRUE(Exists(held));
+    EXPECT_EQ(EntryValue(L"DisplayVersion"), std::wstring(kOlderVersion));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, FileInUseSetupTest, ::testing::Bool(),
+    [](const auto& info) { return std::string(info.param ? "Uninstall" : "Install"); });
+
 } // namespace
