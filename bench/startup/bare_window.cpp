@@ -7,6 +7,10 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <optional>
+#include <string>
+
+#include "text/win32_strings.h"
 
 namespace {
 
@@ -77,9 +81,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     UpdateWindow(window);
     const long long paintedAt = ClockMicroseconds();
 
-    wchar_t journalPath[MAX_PATH] = {};
-    const DWORD length = GetEnvironmentVariableW(L"WEBVIEW_STANDIN_JOURNAL", journalPath, MAX_PATH);
-    if (FILE* journal = length > 0 && length < MAX_PATH ? _wfopen(journalPath, L"ab") : nullptr) {
+    const std::optional<std::wstring> journalPath = EnvironmentVariable(L"WEBVIEW_STANDIN_JOURNAL");
+    if (FILE* journal = journalPath ? _wfopen(journalPath->c_str(), L"ab") : nullptr) {
         std::fprintf(journal, "{\"t_us\":%lld,\"event\":\"journal.open\",\"process_age_us\":%lld}\n", openedAt, age);
         std::fprintf(journal, "{\"t_us\":%lld,\"event\":\"window.painted\"}\n", paintedAt);
         std::fclose(journal);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "text/ascii.h"
+#include "text/win32_strings.h"
 #include "wil/resource.h"
 
 namespace {
@@ -61,22 +62,6 @@ bool IsFile(const std::wstring& path) noexcept
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-std::optional<std::wstring> EnvironmentValue(const wchar_t* name)
-{
-    std::wstring value(64, L'\0');
-    for (;;) {
-        const DWORD length = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
-        if (length == 0) {
-            return std::nullopt;
-        }
-        if (length < value.size()) {
-            value.resize(length);
-            return value;
-        }
-        value.resize(length);
-    }
-}
-
 std::wstring WithoutTrailingSeparators(std::wstring path)
 {
     while (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) {
@@ -101,18 +86,7 @@ std::optional<std::wstring> ClientLibraryIn(const std::wstring& folder)
 
 std::wstring ProgramFolder()
 {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) {
-            return {};
-        }
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
+    const std::wstring path = ModulePath();
     const std::size_t separator = path.find_last_of(L"\\/");
     return separator == std::wstring::npos ? std::wstring{} : path.substr(0, separator);
 }
@@ -179,8 +153,7 @@ std::optional<std::wstring> FixedVersionLibrary(PCWSTR browserExecutableFolder)
         }
         return ClientLibraryIn(folder).value_or(std::wstring());
     }
-    if (const std::optional<std::wstring> folder = EnvironmentValue(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER");
-        folder && !folder->empty()) {
+    if (const std::optional<std::wstring> folder = EnvironmentVariable(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER")) {
         return ClientLibraryIn(*folder).value_or(std::wstring());
     }
     return std::nullopt;
@@ -243,7 +216,7 @@ HRESULT CreateEnvironment(PCWSTR browserExecutableFolder, PCWSTR userDataFolder,
     // The library stays loaded for the life of the process: the runtime's objects live in it.
     const CreateEnvironmentInternal entry = runtime.entry;
     static_cast<void>(runtime.library.release());
-    const std::optional<std::wstring> dataFolder = EnvironmentValue(L"WEBVIEW2_USER_DATA_FOLDER");
+    const std::optional<std::wstring> dataFolder = EnvironmentVariable(L"WEBVIEW2_USER_DATA_FOLDER");
     return entry(true, type, dataFolder ? dataFolder->c_str() : userDataFolder, environmentOptions, handler);
 }
 
@@ -252,7 +225,7 @@ HRESULT CreateEnvironment(PCWSTR browserExecutableFolder, PCWSTR userDataFolder,
 std::vector<InstalledRuntime> FindInstalledRuntimes()
 {
     std::vector<InstalledRuntime> runtimes;
-    const std::optional<std::wstring> preference = EnvironmentValue(L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE");
+    const std::optional<std::wstring> preference = EnvironmentVariable(L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE");
     const bool reversed = preference && *preference == L"1";
     for (std::size_t i = 0; i < kChannels.size(); ++i) {
         const Channel& channel = kChannels[reversed ? kChannels.size() - 1 - i : i];

@@ -12,6 +12,7 @@
 #include "runtime_registration.h"
 #include "shell_fixture.h"
 #include "test_host.h"
+#include "text/win32_strings.h"
 
 namespace {
 
@@ -66,13 +67,13 @@ TEST_F(StandinRuntimeDiscoveryTest, WithoutARuntimeTheWindowStaysAtItsFirstCapti
 
 TEST_F(StandinRuntimeDiscoveryTest, APerUserInstallIsFoundBeforeThePerMachineOne)
 {
-    wchar_t localAppData[MAX_PATH] = {};
-    ASSERT_NE(GetEnvironmentVariableW(L"LOCALAPPDATA", localAppData, MAX_PATH), 0u);
-    const std::wstring folder = std::wstring(localAppData) + L"\\Microsoft\\EdgeWebView\\Application\\121.0.2277.83";
-    for (const std::wstring& part :
-        {std::wstring(localAppData) + L"\\Microsoft", std::wstring(localAppData) + L"\\Microsoft\\EdgeWebView",
-            std::wstring(localAppData) + L"\\Microsoft\\EdgeWebView\\Application", folder, folder + L"\\EBWebView",
-            folder + L"\\EBWebView\\x64"}) {
+    const std::optional<std::wstring> variable = EnvironmentVariable(L"LOCALAPPDATA");
+    ASSERT_TRUE(variable);
+    const std::wstring& localAppData = *variable;
+    const std::wstring folder = localAppData + L"\\Microsoft\\EdgeWebView\\Application\\121.0.2277.83";
+    for (const std::wstring& part : {localAppData + L"\\Microsoft", localAppData + L"\\Microsoft\\EdgeWebView",
+             localAppData + L"\\Microsoft\\EdgeWebView\\Application", folder, folder + L"\\EBWebView",
+             folder + L"\\EBWebView\\x64"}) {
         CreateDirectoryW(part.c_str(), nullptr);
     }
     const std::wstring library = folder + kRuntimeClientLibrary;

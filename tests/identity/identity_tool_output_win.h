@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "text/utf8.h"
+#include "text/win32_strings.h"
 #include "program_output.h"
 
 namespace testing_tool {
@@ -28,8 +29,9 @@ inline constexpr std::chrono::milliseconds kToolTimeout{120'000};
 
 inline ToolOutput RunIdentityTool()
 {
-    std::wstring directory(MAX_PATH, L'\0');
-    directory.resize(GetCurrentDirectoryW(static_cast<DWORD>(directory.size()), directory.data()));
+    const std::wstring directory = TextFromGrowingBuffer([](wchar_t* buffer, std::size_t capacity) {
+        return GetCurrentDirectoryW(static_cast<DWORD>(capacity), buffer);
+    });
     const std::optional<ProgramOutput> child = RunProgram(directory + L"\\" LUMORA_IDENTITY_TOOL, kToolTimeout);
 
     ToolOutput result;

@@ -30,6 +30,7 @@
 #include "shell_fixture.h"
 #include "shell_process.h"
 #include "start_url.h"
+#include "text/win32_strings.h"
 #include "unix_path.h"
 
 namespace {
@@ -384,13 +385,8 @@ TEST_F(InstallerTest, InstallingOverAnInstallationLeavesOneEntryAndAWorkingProgr
 // and puts the old value back.
 class ScopedVariable {
 public:
-    ScopedVariable(const wchar_t* name, const std::wstring& value) : m_name(name)
+    ScopedVariable(const wchar_t* name, const std::wstring& value) : m_name(name), m_old(EnvironmentVariable(name))
     {
-        wchar_t old[1024];
-        const DWORD length = GetEnvironmentVariableW(name, old, 1024);
-        if (length > 0 && length < 1024) {
-            m_old = std::wstring(old, length);
-        }
         SetEnvironmentVariableW(name, value.c_str());
     }
     ScopedVariable(const ScopedVariable&) = delete;

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "text/win32_strings.h"
+
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 // A success status of its own, so that the tests see the loader return what the
@@ -15,10 +17,9 @@ extern "C" HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal
     int runtimeType, PCWSTR userDataFolder, IUnknown* environmentOptions,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*)
 {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(reinterpret_cast<HMODULE>(&__ImageBase), path, MAX_PATH);
-    const std::wstring record = std::wstring(path) + L"|" + (checkRunningInstance ? L"1" : L"0") + L"|"
-        + std::to_wstring(runtimeType) + L"|" + (userDataFolder != nullptr ? userDataFolder : L"(null)") + L"|"
+    const std::wstring record = ModulePath(reinterpret_cast<HMODULE>(&__ImageBase)) + L"|"
+        + (checkRunningInstance ? L"1" : L"0") + L"|" + std::to_wstring(runtimeType) + L"|"
+        + (userDataFolder != nullptr ? userDataFolder : L"(null)") + L"|"
         + (environmentOptions != nullptr ? L"options" : L"no options");
     SetEnvironmentVariableW(L"LUMORA_LOADER_CALL", record.c_str());
     return kRecorded;

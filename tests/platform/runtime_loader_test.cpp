@@ -15,6 +15,7 @@
 
 #include "runtime_registration.h"
 #include "test_host.h"
+#include "text/win32_strings.h"
 #include "wil/resource.h"
 
 namespace {
@@ -29,22 +30,10 @@ constexpr HRESULT kRecorded = MAKE_HRESULT(SEVERITY_SUCCESS, FACILITY_ITF, 0x622
 constexpr wchar_t kCallerDataFolder[] = L"C:\\users\\Public\\caller-data";
 constexpr wchar_t kRelativeFixedFolder[] = L"loader-test-fixed";
 
-std::optional<std::wstring> Variable(const wchar_t* name)
-{
-    wchar_t value[1024];
-    const DWORD length = GetEnvironmentVariableW(name, value, 1024);
-    if (length == 0 || length >= 1024) {
-        return std::nullopt;
-    }
-    return std::wstring(value, length);
-}
-
 std::wstring ProgramFolder()
 {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder = path;
-    return folder.substr(0, folder.find_last_of(L'\\'));
+    const std::wstring path = ModulePath();
+    return path.substr(0, path.find_last_of(L'\\'));
 }
 
 // What a runtime folder holds as its client library.
@@ -174,7 +163,7 @@ protected:
             GTEST_SKIP() << kChangesRuntimeRegistration;
         }
         for (const wchar_t* name : kVariables) {
-            m_savedVariables.emplace_back(name, Variable(name));
+            m_savedVariables.emplace_back(name, EnvironmentVariable(name));
             SetEnvironmentVariableW(name, nullptr);
         }
         if (m_ownsRegistrations) {
@@ -326,7 +315,7 @@ TEST_P(RuntimeLoaderTest, CallsTheLibraryTheRulesChoose)
     UnusedHandler handler;
     const HRESULT hr = CreateCoreWebView2EnvironmentWithOptions(
         explicitFolder.empty() ? nullptr : explicitFolder.c_str(), kCallerDataFolder, nullptr, &handler);
-    const std::optional<std::wstring> call = Variable(L"LUMORA_LOADER_CALL");
+    const std::optional<std::wstring> call = EnvironmentVariable(L"LUMORA_LOADER_CALL");
     EXPECT_EQ(handler.calls, 0);
     // What was loaded and passed over is freed again.
     for (std::size_t i = 0; i < c.installs.size(); ++i) {

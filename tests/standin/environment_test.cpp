@@ -11,6 +11,7 @@
 
 #include "journal_reader.h"
 #include "standin_fixture.h"
+#include "text/win32_strings.h"
 
 namespace {
 
@@ -367,8 +368,7 @@ enum class FolderSource { Given, Variable, ExeFolder };
 
 TEST_F(UserDataTest, BrowserRunsOnTheUserDataFolderAndEndsWithTheLastReference)
 {
-    wchar_t exe[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    const std::wstring exe = ModulePath();
     const std::pair<const char*, FolderSource> cases[] = {
         {"given", FolderSource::Given},
         {"WEBVIEW2_USER_DATA_FOLDER", FolderSource::Variable},
@@ -383,7 +383,7 @@ TEST_F(UserDataTest, BrowserRunsOnTheUserDataFolderAndEndsWithTheLastReference)
             expected = given;
         } else if (source == FolderSource::ExeFolder) {
             SetVariable(L"WEBVIEW2_USER_DATA_FOLDER", L"");
-            expected = std::wstring(exe) + L".WebView2";
+            expected = exe + L".WebView2";
         }
         ASSERT_EQ(RequestEnvironment(source == FolderSource::Given ? given.c_str() : nullptr), S_OK);
         ASSERT_TRUE(PumpUntil([] { return g_log.environmentCalls > 0; }, 40000));

@@ -4,6 +4,7 @@
 #include <wrl/event.h>
 
 #include "entry.h"
+#include "text/win32_strings.h"
 
 using Microsoft::WRL::Callback;
 
@@ -21,17 +22,6 @@ int g_dispatchDepth = 0;
 void NoteCall()
 {
     g_log.calls.push_back(HandlerCall{GetCurrentThreadId(), g_dispatchDepth > 0});
-}
-
-std::optional<std::wstring> ReadVariable(const wchar_t* name)
-{
-    const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
-    if (size == 0) {
-        return std::nullopt;
-    }
-    std::wstring value(size, L'\0');
-    value.resize(GetEnvironmentVariableW(name, value.data(), size));
-    return value;
 }
 
 } // namespace
@@ -138,7 +128,7 @@ void StandInTest::SetUp()
     m_comInitialized = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     ASSERT_TRUE(m_comInitialized);
     for (const wchar_t* name : kVariables) {
-        m_savedVariables.emplace_back(name, ReadVariable(name));
+        m_savedVariables.emplace_back(name, EnvironmentVariable(name));
         SetEnvironmentVariableW(name, nullptr);
     }
     g_log = HandlerLog{};

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "text/utf8.h"
+#include "text/win32_strings.h"
 #include "process_launch.h"
 #include "temporary_files.h"
 #include "test_host.h"
@@ -22,9 +23,9 @@ std::wstring NodePath()
     if (RunningUnderWine()) {
         return std::string_view(LUMORA_NODE_PATH).empty() ? std::wstring() : WindowsPathFromUnix(LUMORA_NODE_PATH);
     }
-    wchar_t path[MAX_PATH];
-    const DWORD length = SearchPathW(nullptr, L"node.exe", nullptr, MAX_PATH, path, nullptr);
-    return length > 0 && length < MAX_PATH ? std::wstring(path, length) : std::wstring();
+    return TextFromGrowingBuffer([](wchar_t* buffer, std::size_t capacity) {
+        return SearchPathW(nullptr, L"node.exe", nullptr, static_cast<DWORD>(capacity), buffer, nullptr);
+    });
 }
 
 // Percent-encoded UTF-8, so a title reaches the script whatever code page the command

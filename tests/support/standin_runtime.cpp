@@ -7,6 +7,7 @@
 #include "runtime_registration.h"
 #include "test_host.h"
 #include "text/utf8.h"
+#include "text/win32_strings.h"
 #include "unix_path.h"
 #include "wil/resource.h"
 
@@ -40,10 +41,8 @@ std::optional<std::wstring> RuntimeClientLibrary()
     if (!RunningUnderWine() && !StandInRuntimeFolder().empty()) {
         return StandInRuntimeFolder() + kRuntimeClientLibrary;
     }
-    wchar_t fixed[MAX_PATH];
-    const DWORD length = GetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", fixed, MAX_PATH);
-    if (length > 0 && length < MAX_PATH) {
-        return std::wstring(fixed, length) + kRuntimeClientLibrary;
+    if (const std::optional<std::wstring> fixed = EnvironmentVariable(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER")) {
+        return *fixed + kRuntimeClientLibrary;
     }
     for (const wchar_t* channel : {kStableChannel, kBetaChannel, kDevChannel, kCanaryChannel}) {
         for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {

@@ -10,6 +10,17 @@ struct AttributeListDeleter {
     void operator()(LPPROC_THREAD_ATTRIBUTE_LIST list) const noexcept { DeleteProcThreadAttributeList(list); }
 };
 
+// A Windows program starts with "MZ"; anything else is a Unix program that Wine runs.
+bool IsWindowsImage(const std::wstring& program)
+{
+    const wil::unique_hfile file(CreateFileW(
+        program.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    char magic[2] = {};
+    DWORD read = 0;
+    return file && ReadFile(file.get(), magic, sizeof magic, &read, nullptr) && read == sizeof magic && magic[0] == 'M'
+        && magic[1] == 'Z';
+}
+
 } // namespace
 
 std::optional<LaunchedProcess> LaunchProcess(const std::wstring& program, wchar_t* environment, HANDLE input,
@@ -61,10 +72,16 @@ std::optional<LaunchedProcess> LaunchProcess(const std::wstring& program, wchar_
         commandLine += L' ';
         commandLine += arguments;
     }
+    const bool windowsImage = IsWindowsImage(program);
     PROCESS_INFORMATION info{};
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
             creationFlags | EXTENDED_STARTUPINFO_PRESENT, environment, nullptr, &startup.StartupInfo, &info)) {
         return std::nullopt;
+    }
+    if (!windowsImage) {
+        // Wine starts a Unix program without a process or thread of its own and leaves
+        // in both handles whatever its stack held: closing them would close one of ours.
+        return LaunchedProcess{};
     }
     CloseHandle(info.hThread);
     return LaunchedProcess{wil::unique_handle(info.hProcess), info.dwProcessId};

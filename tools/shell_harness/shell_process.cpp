@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "text/ascii.h"
+#include "text/win32_strings.h"
 #include "process_launch.h"
 
 namespace {
@@ -132,8 +133,7 @@ std::wstring WindowCaption(HWND window)
 {
     // GetWindowTextW on another process's window reads the stored caption without a
     // message, so a busy shell does not stall the caller.
-    std::wstring text(512, L'\0');
-    const int length = GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
-    text.resize(static_cast<size_t>(std::max(length, 0)));
-    return text;
+    return TextFromGrowingBuffer([window](wchar_t* buffer, std::size_t capacity) {
+        return static_cast<std::size_t>(std::max(GetWindowTextW(window, buffer, static_cast<int>(capacity)), 0));
+    });
 }

@@ -8,6 +8,7 @@
 
 #include "ascii_text.h"
 #include "text/utf8.h"
+#include "text/win32_strings.h"
 
 namespace webview_standin {
 
@@ -16,19 +17,6 @@ namespace {
 constexpr DWORD kStartTimeoutMs = 30000;
 constexpr DWORD kCommandTimeoutMs = 10000;
 constexpr DWORD kCloseTimeoutMs = 5000;
-
-std::wstring ModuleFileName(HMODULE module)
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-}
 
 using UnixFileName = char*(CDECL*)(const wchar_t*);
 
@@ -166,7 +154,7 @@ std::wstring ResolveUserDataFolder(const wchar_t* given, const RuntimeConfig& co
     if (!config.userDataFolder.empty()) {
         return config.userDataFolder;
     }
-    return ModuleFileName(nullptr) + L".WebView2";
+    return ModulePath() + L".WebView2";
 }
 
 HRESULT CreateUserDataFolder(const std::wstring& folder)

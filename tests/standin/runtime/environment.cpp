@@ -13,6 +13,7 @@
 #include "entry.h"
 #include "core_webview.h"
 #include "runtime.h"
+#include "text/win32_strings.h"
 #include "view_window.h"
 
 namespace webview_standin {
@@ -145,11 +146,9 @@ struct EnvironmentCreation {
 };
 
 // Which installed copy of the library a loader chose.
-std::wstring ModulePath()
+std::wstring LibraryPath()
 {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(reinterpret_cast<HMODULE>(&__ImageBase), path, MAX_PATH);
-    return path;
+    return ModulePath(reinterpret_cast<HMODULE>(&__ImageBase));
 }
 
 } // namespace
@@ -168,7 +167,7 @@ HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal(bool check
             runtime->journal = Journal::Open(runtime->config.journalPath);
         }
         runtime->Record(JournalLine("environment.create")
-                            .String("module", ModulePath())
+                            .String("module", LibraryPath())
                             .Boolean("checkRunningInstance", checkRunningInstance)
                             .Integer("runtimeType", runtimeType)
                             .StringOrNull("userDataFolder", userDataFolder)

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ascii_text.h"
+#include "text/win32_strings.h"
 
 namespace webview_standin {
 
@@ -16,18 +17,7 @@ constexpr wchar_t kDefaultChromium[] = L"/usr/bin/chromium";
 
 std::wstring ReadEnvironmentVariable(const wchar_t* name)
 {
-    std::wstring value(256, L'\0');
-    for (;;) {
-        const DWORD length = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
-        if (length == 0) {
-            return {};
-        }
-        if (length < value.size()) {
-            value.resize(length);
-            return value;
-        }
-        value.resize(length);
-    }
+    return EnvironmentVariable(name).value_or(std::wstring());
 }
 
 // "environment,no-view": unknown names are ignored.
