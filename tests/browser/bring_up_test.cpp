@@ -238,37 +238,20 @@ protected:
         if (const std::string reason = WhyTheWmiStandinCannotBeRegistered(); !reason.empty()) {
             GTEST_SKIP() << reason;
         }
-        ASSERT_TRUE(m_standin.Registered()) << "cannot register the WMI stand-in";
-        m_journal = NewWmiStandinJournal();
-        ASSERT_FALSE(m_journal.empty());
-        m_variables.emplace(kWmiNeverAnswers, m_journal);
+        ASSERT_TRUE(m_wmi.Set());
         StartUserAgentProbesForMainWindow();
-        const ULONGLONG deadline = GetTickCount64() + 60'000;
-        while (ReadWmiStandinJournal(m_journal).entered == 0 && GetTickCount64() < deadline) {
-            Sleep(10);
-        }
-        ASSERT_EQ(ReadWmiStandinJournal(m_journal).entered, 1) << "the worker never reached the stand-in";
+        ASSERT_TRUE(m_wmi.WaitUntilEntered()) << "the worker never reached the stand-in";
 
         view.settings = &settings;
         controller.view = &view;
         ASSERT_EQ(OnControllerCompleted(S_OK, &controller), S_OK);
     }
-    void TearDown() override
-    {
-        BringUp::TearDown();
-        if (!m_journal.empty()) {
-            DeleteFileW(m_journal.c_str());
-        }
-    }
-
     FakeSettings settings;
     FakeWebView view;
     FakeController controller;
 
 private:
-    const WmiLocatorStandin m_standin;
-    std::wstring m_journal;
-    std::optional<WmiStandinVariables> m_variables;
+    WedgedWmi m_wmi;
 };
 
 // The wait's timer, as the main window's procedure gets it, ends the wait: the user agent

@@ -111,16 +111,12 @@ TEST(IdentityToolTest, WithWmiWedgedEndsAndSaysWhichQueriesDidNotAnswer)
     if (const std::string reason = WhyTheWmiStandinCannotBeRegistered(); !reason.empty()) {
         GTEST_SKIP() << reason;
     }
-    const WmiLocatorStandin standin;
-    ASSERT_TRUE(standin.Registered()) << "cannot register the WMI stand-in";
-    const std::wstring journal = NewWmiStandinJournal();
-    ASSERT_FALSE(journal.empty());
-    const WmiStandinVariables variables(kWmiNeverAnswers, journal);
+    WedgedWmi wmi;
+    ASSERT_TRUE(wmi.Set());
 
     const testing_tool::ToolOutput output = testing_tool::RunIdentityTool();
     ASSERT_TRUE(output.started) << "the tool did not end";
-    EXPECT_EQ(ReadWmiStandinJournal(journal).entered, 1) << "the tool did not ask the stand-in";
-    DeleteFileW(journal.c_str());
+    EXPECT_EQ(wmi.Calls().entered, 1) << "the tool did not ask the stand-in";
     EXPECT_EQ(output.exitCode, 0u);
     EXPECT_TRUE(output.linesEndInCrLf);
     ASSERT_EQ(output.lines.size(), 16u);

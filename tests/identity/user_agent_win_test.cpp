@@ -176,22 +176,15 @@ TEST(UserAgentProbesTest, WithWmiWedgedTheUserAgentIsThereAtOnceWithoutProcessor
     if (const std::string reason = WhyTheWmiStandinCannotBeRegistered(); !reason.empty()) {
         GTEST_SKIP() << reason;
     }
-    const WmiLocatorStandin standin;
-    ASSERT_TRUE(standin.Registered()) << "cannot register the WMI stand-in";
-    const std::wstring journal = NewWmiStandinJournal();
-    ASSERT_FALSE(journal.empty());
-    const WmiStandinVariables variables(kWmiNeverAnswers, journal);
+    WedgedWmi wmi;
+    ASSERT_TRUE(wmi.Set());
 
     const wil::unique_hwnd window = MessageWindow();
     StartUserAgentProbes(window.get(), kFinishedMessage);
     // Once the worker is inside ConnectServer, it stays there.
-    const ULONGLONG deadline = GetTickCount64() + kMessageTimeoutMilliseconds;
-    while (ReadWmiStandinJournal(journal).entered == 0 && GetTickCount64() < deadline) {
-        Sleep(10);
-    }
-    const WmiStandinCalls calls = ReadWmiStandinJournal(journal);
-    ASSERT_EQ(calls.entered, 1) << "the worker never reached the stand-in's ConnectServer";
-    EXPECT_EQ(calls.returned, 0);
+    ASSERT_TRUE(wmi.WaitUntilEntered()) << "the worker never reached the stand-in's ConnectServer";
+    EXPECT_EQ(wmi.Calls().entered, 1);
+    EXPECT_EQ(wmi.Calls().returned, 0);
 
     EXPECT_FALSE(UserAgentProbesFinished());
     const std::wstring userAgent = ComposeUserAgentSoFar();
@@ -203,7 +196,6 @@ TEST(UserAgentProbesTest, WithWmiWedgedTheUserAgentIsThereAtOnceWithoutProcessor
     EXPECT_EQ(fields->os, SanitizeUserAgentField(GetOsVersionLabel()));
     EXPECT_EQ(fields->memory, SanitizeUserAgentField(GetMemoryLabel()));
     EXPECT_NE(fields->memory, kMissingValue);
-    DeleteFileW(journal.c_str());
 }
 
 } // namespace

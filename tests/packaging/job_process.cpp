@@ -5,6 +5,7 @@
 #include <iterator>
 #include <vector>
 
+#include "text/win32_strings.h"
 #include "wil/resource.h"
 
 namespace {

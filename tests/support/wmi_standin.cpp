@@ -1,6 +1,8 @@
 #include "wmi_standin.h"
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <iterator>
 
 #include "test_host.h"
@@ -102,4 +104,38 @@ WmiStandinCalls ReadWmiStandinJournal(const std::wstring& path)
         calls.returned += line == "connected" ? 1 : 0;
     }
     return calls;
+}
+
+WedgedWmi::~WedgedWmi()
+{
+    m_variables.reset();
+    if (!m_journal.empty()) {
+        DeleteFileW(m_journal.c_str());
+    }
+}
+
+::testing::AssertionResult WedgedWmi::Set()
+{
+    if (!m_standin.Registered()) {
+        return ::testing::AssertionFailure() << "cannot register the WMI stand-in";
+    }
+    m_journal = NewWmiStandinJournal();
+    if (m_journal.empty()) {
+        return ::testing::AssertionFailure() << "no journal file for the WMI stand-in";
+    }
+    m_variables.emplace(kWmiNeverAnswers, m_journal);
+    return ::testing::AssertionSuccess();
+}
+
+bool WedgedWmi::WaitUntilEntered() const
+{
+    // Only keeps a broken run from hanging; nothing is timed.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Calls().entered == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }

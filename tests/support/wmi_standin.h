@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 
@@ -56,3 +58,25 @@ struct WmiStandinCalls {
     int returned = 0;
 };
 WmiStandinCalls ReadWmiStandinJournal(const std::wstring& path);
+
+// A WMI that never answers this process and the programs it starts: the stand-in
+// registered, its variables set, a fresh journal; all undone when this goes.
+class WedgedWmi {
+public:
+    WedgedWmi() = default;
+    WedgedWmi(const WedgedWmi&) = delete;
+    WedgedWmi& operator=(const WedgedWmi&) = delete;
+    ~WedgedWmi();
+
+    // Registers and sets; a failure says what could not be done.
+    ::testing::AssertionResult Set();
+    // The journal so far.
+    WmiStandinCalls Calls() const { return ReadWmiStandinJournal(m_journal); }
+    // Polls until a ConnectServer has been entered; false when none was in time.
+    bool WaitUntilEntered() const;
+
+private:
+    WmiLocatorStandin m_standin;
+    std::wstring m_journal;
+    std::optional<WmiStandinVariables> m_variables;
+};

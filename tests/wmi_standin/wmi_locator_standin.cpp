@@ -13,19 +13,17 @@
 #include <wbemidl.h>
 
 #include <cwchar>
-#include <iterator>
 #include <new>
 #include <string>
 
 #include "com_object.h"
+#include "text/win32_strings.h"
 
 namespace {
 
 std::wstring Variable(const wchar_t* name)
 {
-    wchar_t value[1024];
-    const DWORD length = GetEnvironmentVariableW(name, value, static_cast<DWORD>(std::size(value)));
-    return length > 0 && length < std::size(value) ? std::wstring(value, length) : std::wstring();
+    return EnvironmentVariable(name).value_or(std::wstring());
 }
 
 void Journal(const char* line)
