@@ -14,7 +14,7 @@
 //                               (or "WebView2 Runtime: none found")
 //
 // Every WMI value is read once, on a worker thread; the tool waits for it at most
-// kWmiWait. A value that has not come by then prints as "-", as a failed query does,
+// kWmiWaitMilliseconds. A value that has not come by then prints as "-", as a failed query does,
 // and a line on standard error names it; the worker is left behind and ends with the
 // process.
 //
