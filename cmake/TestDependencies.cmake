@@ -9,15 +9,11 @@ if(NOT GTest_FOUND)
     if(NOT EXISTS ${LUMORA_GOOGLETEST_SOURCE_DIR}/CMakeLists.txt)
         message(FATAL_ERROR
             "GoogleTest was not found: install Debian's googletest (sources) or libgtest-dev, or "
-            "MSYS2's mingw-w64-x86_64-gtest; or configure with -DLUMORA_BUILD_TESTS=OFF.")
+            "MSYS2's mingw-w64-x86_64-gtest; or configure with -DLUMORA_BUILD_TESTS=OFF (and "
+            "-DLUMORA_BUILD_RUN_TOOLS=ON for what scripts/run.sh needs).")
     endif()
     set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     add_subdirectory(${LUMORA_GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 endif()
 include(GoogleTest)
-
-if(WIN32)
-    # The stand-in runtime's journal and the tests' reader of it.
-    include(${CMAKE_CURRENT_LIST_DIR}/NlohmannJson.cmake)
-endif()

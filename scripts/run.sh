@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The run command: builds the Windows build when needed and starts the shell under Wine,
-# in a prefix of its own (build/run-prefix, so the saved placement survives between runs)
-# with the stand-in browser runtime installed where the WebView2 Runtime installs itself.
+# The run command: builds the Windows programs when needed and starts the shell under
+# Wine, in a prefix of its own (build/run-prefix, so the saved placement survives between
+# runs) with the stand-in browser runtime installed where the WebView2 Runtime installs
+# itself. Its build (build/run) is the shell, the stand-in runtime and lumora-watch
+# without the tests (LUMORA_BUILD_RUN_TOOLS), so it needs no GoogleTest.
 #
 # With a display: opens the shell there for a person, against the real start URL
 # (LUMORA_DEMO=1 points it at the loopback demo site instead), and waits until it is closed.
@@ -15,14 +17,14 @@
 # through its own browser switches, as the tests do:
 #   WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS='--host-resolver-rules="MAP <host> 127.0.0.1:<port>" --ignore-certificate-errors'
 #
-# Each of its own lines carries the seconds since it started. A first run builds the
-# Windows programs and makes the prefix, about a minute, mostly the build; a later one
-# takes seconds. LUMORA_JOBS sets the build's parallelism.
+# Each of its own "===" lines carries the seconds since it started. A first run builds
+# the Windows programs and makes the prefix, about a minute, mostly the build; a later
+# one takes seconds. LUMORA_JOBS sets the build's parallelism.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${LUMORA_BUILD_DIR:-$root/build}
-windows=$build/windows
+windows=$build/run
 prefix=$build/run-prefix
 jobs=${LUMORA_JOBS:-$(nproc)}
 demo_title="Pasar Demo"
@@ -37,8 +39,8 @@ if [[ -f $windows/CMakeCache.txt ]]; then
     log "windows build ($windows)"
 else
     log "windows build ($windows) from scratch, the longest part of a first run"
-    cmake -S "$root" -B "$windows" -G Ninja \
-        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
+    cmake -S "$root" -B "$windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+        -DLUMORA_BUILD_TESTS=OFF -DLUMORA_BUILD_RUN_TOOLS=ON >/dev/null
 fi
 cmake --build "$windows" --target lumora lumora-watch webview2_standin_runtime -j "$jobs"
 log "windows build done"
@@ -73,6 +75,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The output of Xvfb and of each prefix step (scripts/wine.sh), for when one fails.
+export LUMORA_WINE_LOG=$build/run-wine.log
+mkdir -p "$build"
+: >"$LUMORA_WINE_LOG"
+
 headless=0
 if [[ -z ${DISPLAY:-} ]]; then
     start_xvfb
@@ -84,7 +91,6 @@ if [[ -f $prefix/system.reg ]]; then
 else
     log "making the wine prefix $prefix (first run only, a few seconds), display $DISPLAY"
 fi
-mkdir -p "$build"
 (
     # Two runs must not create the prefix at the same time.
     flock -w 600 9

@@ -7,7 +7,22 @@
 # and the loading page in Chromium. Each step prints a line when it starts and its time
 # when it ends; the summary at the end lists every step. Exits non-zero when anything
 # fails.
+#
+#   scripts/test.sh --only REGEX   builds the Windows build and runs only the Windows
+#                                  tests whose names match REGEX (ctest -R), under Wine
+#                                  with the prefix, display and stand-in runtime made for
+#                                  them and removed after
 set -euo pipefail
+
+only=
+case $# in
+0) ;;
+2)
+    [[ $1 == --only && -n $2 ]] || { echo "usage: $0 [--only REGEX]" >&2; exit 2; }
+    only=$2
+    ;;
+*) echo "usage: $0 [--only REGEX]" >&2; exit 2 ;;
+esac
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${LUMORA_BUILD_DIR:-$root/build}
@@ -73,9 +88,41 @@ build_fuzz() {
 }
 build_windows() {
     cmake -S "$root" -B "$build/windows" -G Ninja \
-        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null &&
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DLUMORA_BUILD_TESTS=ON >/dev/null &&
         cmake --build "$build/windows" -j "$jobs"
 }
+
+# shellcheck source=scripts/wine.sh
+source "$root/scripts/wine.sh"
+# The Wine run's prefix, display and server; its set-up steps log to build/wine-run.log.
+start_tests_wine_run() {
+    start_wine_run "$build" "$build/windows/tests/wine/desktop_keeper.exe" &&
+        # The shell finds its browser runtime as on Windows: the stand-in, installed as one.
+        install_standin_runtime "$build/windows/tests/standin/runtime/EBWebView/x64/EmbeddedBrowserWebView.dll"
+}
+# Wine tests share one prefix and one display. They run in parallel; those that touch
+# the prefix's shared state (the placement key, the runtime's registration, the Wine
+# version) hold the resource lock wine_prefix_state and run one at a time.
+wine_tests() {
+    ctest --test-dir "$build/windows" --output-on-failure --timeout 300 -j "$jobs" "$@"
+}
+
+if [[ -n $only ]]; then
+    run_build "windows build (mingw-w64)" build_windows
+    trap 'stop_wine_run; print_summary' EXIT
+    run_build "wine prefix, display and stand-in runtime" start_tests_wine_run
+    # The packaging tests read the packages: build them when one of those is chosen.
+    if wine_tests -N -L packaging -R "$only" | grep -q '^Total Tests: [1-9]'; then
+        run_suite "windows packages (zip and installer)" cmake --build "$build/windows" --target package
+    fi
+    # A regex that matches nothing is a mistake, not a pass.
+    run_suite "windows tests matching $only (Wine)" wine_tests --no-tests=error -R "$only"
+    stop_wine_run
+    trap print_summary EXIT
+    finished=1
+    ((${#failures[@]} == 0)) || exit 1
+    exit 0
+fi
 
 run_suite "format (clang-format)" check_format
 run_build "native build" build_native
@@ -88,18 +135,9 @@ run_suite "windows packages (zip and installer)" cmake --build "$build/windows" 
 # The release built from scratch: twice from copies of the tree, and without the tests.
 clean_builds='^(package\.reproducible|build\.without_tests)$'
 
-# shellcheck source=scripts/wine.sh
-source "$root/scripts/wine.sh"
-start_wine_run "$build" "$build/windows/tests/wine/desktop_keeper.exe"
-# start_wine_run sets an exit trap of its own; the summary follows it.
 trap 'stop_wine_run; print_summary' EXIT
-# The shell finds its browser runtime as on Windows: the stand-in, installed as one.
-install_standin_runtime "$build/windows/tests/standin/runtime/EBWebView/x64/EmbeddedBrowserWebView.dll"
-# Wine tests share one prefix and one display. They run in parallel; those that touch
-# the prefix's shared state (the placement key, the runtime's registration, the Wine
-# version) hold the resource lock wine_prefix_state and run one at a time.
-run_suite "windows tests (Wine)" ctest --test-dir "$build/windows" --output-on-failure \
-    --timeout 300 -j "$jobs" -E "$clean_builds"
+run_build "wine prefix, display and stand-in runtime" start_tests_wine_run
+run_suite "windows tests (Wine)" wine_tests -E "$clean_builds"
 stop_wine_run
 trap print_summary EXIT
 

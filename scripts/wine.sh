@@ -5,12 +5,38 @@
 
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
+# Each set-up step's output goes to one log in the build folder: LUMORA_WINE_LOG, which
+# start_wine_run sets, else the file beside the prefix. A step that fails names itself
+# and shows the last lines of its output.
+wine_log() {
+    printf '%s\n' "${LUMORA_WINE_LOG:-${WINEPREFIX%/}.log}"
+}
+
+# wine_step NAME COMMAND...: runs the command without input, its output in the log.
+wine_step() {
+    local name=$1 log start status=0
+    shift
+    log=$(wine_log)
+    printf -- '--- %s: %s\n' "$name" "$*" >>"$log"
+    start=$(stat -c %s "$log")
+    "$@" </dev/null >>"$log" 2>&1 || status=$?
+    if ((status)); then
+        printf 'wine set-up failed: %s (exit %d); the last lines of its output in %s:\n' \
+            "$name" "$status" "$log" >&2
+        tail -c "+$((start + 1))" "$log" | tail -n 15 | sed 's/^/  | /' >&2
+    fi
+    return "$status"
+}
+
 # Starts Xvfb on a display number of its own choosing (-displayfd: it writes the number
 # once it accepts clients, so parallel runs never race for one) and exports DISPLAY.
 start_xvfb() {
-    local number_file
+    local number_file log start
     number_file=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+    log=$(wine_log)
+    printf -- '--- Xvfb\n' >>"$log"
+    start=$(stat -c %s "$log")
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number_file" </dev/null >>"$log" 2>&1 &
     LUMORA_XVFB_PID=$!
     for _ in $(seq 100); do
         if [[ $(wc -l <"$number_file") -ge 1 ]]; then
@@ -18,10 +44,12 @@ start_xvfb() {
             rm -f "$number_file"
             return 0
         fi
+        kill -0 "$LUMORA_XVFB_PID" 2>/dev/null || break
         sleep 0.1
     done
     rm -f "$number_file"
-    echo "Xvfb did not start" >&2
+    printf 'wine set-up failed: Xvfb did not start; the last lines of its output in %s:\n' "$log" >&2
+    tail -c "+$((start + 1))" "$log" | tail -n 15 | sed 's/^/  | /' >&2
     return 1
 }
 
@@ -36,13 +64,16 @@ stop_xvfb() {
 # Starts a persistent wineserver for $WINEPREFIX, creating the prefix when it has none.
 start_wineserver() {
     mkdir -p "$WINEPREFIX"
-    wineserver -p 2>/dev/null || true
+    # One already running for this prefix is as good.
+    printf -- '--- wineserver -p\n' >>"$(wine_log)"
+    wineserver -p </dev/null >>"$(wine_log)" 2>&1 || true
     # The first processes under a new wineserver start the prefix's services, which
-    # inherit their stdio: give them /dev/null, or a reader of a pipe never sees EOF.
+    # inherit their stdio: give them no input and a file, or a reader of a pipe never
+    # sees EOF.
     if [[ ! -f $WINEPREFIX/system.reg ]]; then
-        timeout 600 wineboot -i </dev/null >/dev/null 2>&1
+        wine_step "the prefix (wineboot)" timeout 600 wineboot -i || return
     fi
-    timeout 120 wine cmd /c exit </dev/null >/dev/null 2>&1
+    wine_step "the prefix's services" timeout 120 wine cmd /c exit
 }
 
 # Xvfb runs no window manager, so Wine is told to place, maximise and minimise its
@@ -50,14 +81,14 @@ start_wineserver() {
 # geometry, and a maximised one shrinks back to its normal size while still maximised.
 # The setting belongs to $WINEPREFIX's user registry.
 wine_manages_its_windows() {
-    timeout 120 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
-        </dev/null >/dev/null 2>&1
+    wine_step "Wine manages its windows (wine reg)" \
+        timeout 120 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f
 }
 
 # The default again, for a prefix that is kept and may later meet a window manager.
 wine_leaves_its_windows_to_a_manager() {
-    timeout 120 wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f \
-        </dev/null >/dev/null 2>&1 || true
+    wine_step "windows left to a manager (wine reg)" \
+        timeout 120 wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f || true
 }
 
 stop_wineserver() {
@@ -68,19 +99,23 @@ stop_wineserver() {
 # A whole test run: throwaway prefix under $1, display, server, and optionally $2, an
 # idle windowed program that keeps Wine's desktop process alive (without one, Wine ends
 # the desktop when the last windowed process exits and every windowed test waits
-# seconds for a new one).
+# seconds for a new one). The set-up log is $1/wine-run.log. Non-zero when a step
+# fails; the caller ends the run with stop_wine_run (an exit trap of its own).
 start_wine_run() {
     local base=$1 keeper=${2:-}
     mkdir -p "$base"
     WINEPREFIX=$(mktemp -d "$base/wineprefix.XXXXXX")
     export WINEPREFIX
-    trap stop_wine_run EXIT
-    start_xvfb
-    echo "Wine prefix $WINEPREFIX, display $DISPLAY"
-    start_wineserver
-    wine_manages_its_windows
+    # Only the prefix made here is ever removed, never one the caller's environment named.
+    LUMORA_WINE_RUN_PREFIX=$WINEPREFIX
+    export LUMORA_WINE_LOG=$base/wine-run.log
+    : >"$LUMORA_WINE_LOG"
+    start_xvfb || return
+    echo "Wine prefix $WINEPREFIX, display $DISPLAY, set-up log $LUMORA_WINE_LOG"
+    start_wineserver || return
+    wine_manages_its_windows || return
     if [[ -n "$keeper" ]]; then
-        wine "$keeper" </dev/null >/dev/null 2>&1 &
+        wine "$keeper" </dev/null >>"$LUMORA_WINE_LOG" 2>&1 &
     fi
 }
 
@@ -103,11 +138,11 @@ install_standin_runtime() {
     export_standin_settings
     local folder="C:\\Program Files (x86)\\Microsoft\\EdgeWebView\\Application\\$LUMORA_STANDIN_RUNTIME_VERSION"
     local target="$WINEPREFIX/drive_c/Program Files (x86)/Microsoft/EdgeWebView/Application/$LUMORA_STANDIN_RUNTIME_VERSION/EBWebView/x64"
-    mkdir -p "$target"
-    cp "$dll" "$target/EmbeddedBrowserWebView.dll"
-    timeout 120 wine reg add \
+    wine_step "the stand-in runtime's files" mkdir -p "$target" || return
+    wine_step "the stand-in runtime's files" cp "$dll" "$target/EmbeddedBrowserWebView.dll" || return
+    wine_step "the stand-in runtime's registration (wine reg)" timeout 120 wine reg add \
         'HKLM\SOFTWARE\Microsoft\EdgeUpdate\ClientState\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}' \
-        /v EBWebView /t REG_SZ /d "$folder" /reg:32 /f </dev/null >/dev/null 2>&1
+        /v EBWebView /t REG_SZ /d "$folder" /reg:32 /f
 }
 
 # The tests' https sites (tests/support/loopback_site.mjs) run while their life file,
@@ -137,12 +172,13 @@ stop_standin_browsers() {
 }
 
 stop_wine_run() {
-    if [[ -n "${WINEPREFIX:-}" && -d "$WINEPREFIX" ]]; then
+    if [[ -n "${LUMORA_WINE_RUN_PREFIX:-}" && -d "$LUMORA_WINE_RUN_PREFIX" ]]; then
+        export WINEPREFIX=$LUMORA_WINE_RUN_PREFIX
         stop_standin_browsers
         stop_wineserver
         rm -rf "$WINEPREFIX"
         stop_loopback_sites
     fi
+    LUMORA_WINE_RUN_PREFIX=
     stop_xvfb
-    trap - EXIT
 }

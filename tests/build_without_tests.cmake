@@ -1,7 +1,8 @@
 # The product alone: configures a new build with LUMORA_BUILD_TESTS=OFF, builds its
-# packages, and checks that both exist and that neither the cache nor the build files
-# name anything that only the tests need (GoogleTest, the Wine emulator, Node, the
-# stand-in runtime).
+# packages, and checks that both exist, that the only programs it links are the shell
+# and the support tool, and that neither the cache nor the build files name anything
+# that only the tests or the developer's tools need (GoogleTest, the Wine emulator,
+# Node, the stand-in runtime, the shell harness, lumora-watch).
 # cmake -DSOURCE=<tree> -DWORK=<new build folder> [-DTOOLCHAIN=<file>] -P build_without_tests.cmake
 foreach(_variable SOURCE WORK)
     if(NOT DEFINED ${_variable})
@@ -32,6 +33,14 @@ if(NOT _zip_count EQUAL 1 OR NOT _installer_count EQUAL 1)
     message(FATAL_ERROR "expected one zip and one installer, found: ${_zips} ${_installers}")
 endif()
 
+# Every program and library the build links, against the product's two programs.
+file(STRINGS "${WORK}/build.ninja" _links REGEX "^build [^:]+: CXX_(EXECUTABLE|SHARED_LIBRARY|MODULE)_LINKER")
+list(TRANSFORM _links REPLACE "^build ([^:]+):.*$" "\\1")
+list(SORT _links)
+if(NOT _links STREQUAL "app/lumora.exe;tools/lumora-identity.exe")
+    message(FATAL_ERROR "the build without the tests links more than the shell and the support tool: ${_links}")
+endif()
+
 # The tree's and the build's own paths say nothing of their contents: they go first.
 set(_failures "")
 foreach(_file CMakeCache.txt build.ninja)
@@ -39,7 +48,7 @@ foreach(_file CMakeCache.txt build.ninja)
     string(REPLACE "${SOURCE}" "<source>" _text "${_text}")
     string(REPLACE "${WORK}" "<build>" _text "${_text}")
     string(TOLOWER "${_text}" _text)
-    foreach(_word gtest googletest gmock wine node standin)
+    foreach(_word gtest googletest gmock wine node standin harness lumora-watch lumora_watch)
         string(FIND "${_text}" "${_word}" _at)
         if(NOT _at EQUAL -1)
             math(EXPR _from "${_at} - 60")
@@ -54,4 +63,5 @@ endforeach()
 if(_failures)
     message(FATAL_ERROR "the build without the tests still needs them:\n${_failures}")
 endif()
-message(STATUS "both packages built; cache and build files name no test dependency")
+message(STATUS "both packages built from the shell and the support tool; cache and build files name no "
+    "test dependency or developer's tool")

@@ -16,6 +16,7 @@ cmake --build "$windows" --target startup_bench desktop_keeper webview2_standin_
 
 # shellcheck source=scripts/wine.sh
 source "$root/scripts/wine.sh"
+trap stop_wine_run EXIT
 start_wine_run "$build" "$windows/tests/wine/desktop_keeper.exe"
 install_standin_runtime "$windows/tests/standin/runtime/EBWebView/x64/EmbeddedBrowserWebView.dll"
 timeout 900 wine "$windows/bench/startup/startup_bench.exe" "${1:-10}" </dev/null | tr -d '\r'

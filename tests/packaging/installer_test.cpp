@@ -593,9 +593,9 @@ void PrintTo(const UninstallCase& c, std::ostream* out)
 }
 
 const UninstallCase kUninstallCases[] = {
-    {"Silent", false, false, false},
-    {"InteractiveBoxLeftUnticked", true, false, false},
-    {"InteractiveBoxTicked", true, true, true},
+    {.name = "Silent", .interactive = false, .tickTheBox = false, .browsingDataRemoved = false},
+    {.name = "InteractiveBoxLeftUnticked", .interactive = true, .tickTheBox = false, .browsingDataRemoved = false},
+    {.name = "InteractiveBoxTicked", .interactive = true, .tickTheBox = true, .browsingDataRemoved = true},
 };
 
 class UninstallerTest : public InstallerTest, public ::testing::WithParamInterface<UninstallCase> {

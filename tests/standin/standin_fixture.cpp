@@ -4,6 +4,7 @@
 #include <wrl/event.h>
 
 #include "entry.h"
+#include "standin_runtime.h"
 #include "text/win32_strings.h"
 
 using Microsoft::WRL::Callback;
@@ -124,6 +125,9 @@ std::wstring SettingsUserAgent(ICoreWebView2* view)
 
 void StandInTest::SetUp()
 {
+    if (const std::string reason = WhyTheStandinHasNoBrowser(); !reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
     // The runtime works only on a single-threaded apartment, as the shell's thread is.
     m_comInitialized = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     ASSERT_TRUE(m_comInitialized);

@@ -28,6 +28,9 @@ void StandinShellTest::SetUp()
     if (const std::string reason = WhyTheRuntimeIsNotTheStandin(); !reason.empty()) {
         GTEST_SKIP() << reason;
     }
+    if (const std::string reason = WhyTheStandinHasNoBrowser(); !reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
     ShellTest::SetUp();
 }
 

@@ -53,7 +53,7 @@ protected:
     ::testing::AssertionResult CloseAndExpectExitCodeZero();
     Journal CurrentJournal() const { return ReadJournal(m_journalPath); }
 
-    SitePage m_sitePage{kSiteTitle, {}, {}, {}};
+    SitePage m_sitePage{.title = kSiteTitle};
     bool m_ignoreCertificateErrors = true; // the runtime is told to accept the site's certificate
     LoopbackSite m_site;
     bool m_needsStandin = false; // the case reads the journal or injects faults

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "runtime_config.h"
 #include "runtime_registration.h"
 #include "test_host.h"
 #include "text/utf8.h"
@@ -73,6 +74,15 @@ std::string WhyTheRuntimeIsNotTheStandin()
     if (installed != built) {
         return "the installed browser runtime (" + Utf8FromWide(*library)
             + ") is not the stand-in; this test needs its journal or its faults";
+    }
+    return {};
+}
+
+std::string WhyTheStandinHasNoBrowser()
+{
+    if (webview_standin::ReadRuntimeConfig().chromiumPath.empty()) {
+        return "the stand-in runtime has no browser to start: no Chrome or Edge in its standard folder, and "
+               "WEBVIEW_STANDIN_CHROMIUM is not set";
     }
     return {};
 }

@@ -12,3 +12,7 @@
 // per machine, stable channel first); on Windows the stand-in's build folder, where
 // such a case points its shell (UseStandInWhereNeeded).
 std::string WhyTheRuntimeIsNotTheStandin();
+
+// Empty when the stand-in has a browser to start; otherwise why not (on Windows: no
+// Chrome or Edge in its standard folder and no WEBVIEW_STANDIN_CHROMIUM).
+std::string WhyTheStandinHasNoBrowser();

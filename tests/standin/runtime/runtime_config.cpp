@@ -7,13 +7,12 @@
 #include <utility>
 
 #include "ascii_text.h"
+#include "engine_location.h"
 #include "text/win32_strings.h"
 
 namespace webview_standin {
 
 namespace {
-
-constexpr wchar_t kDefaultChromium[] = L"/usr/bin/chromium";
 
 std::wstring ReadEnvironmentVariable(const wchar_t* name)
 {
@@ -64,7 +63,7 @@ RuntimeConfig ReadRuntimeConfig()
     config.journalPath = ReadEnvironmentVariable(L"WEBVIEW_STANDIN_JOURNAL");
     config.chromiumPath = ReadEnvironmentVariable(L"WEBVIEW_STANDIN_CHROMIUM");
     if (config.chromiumPath.empty()) {
-        config.chromiumPath = kDefaultChromium;
+        config.chromiumPath = DefaultEngine();
     }
     config.noSandbox = ReadEnvironmentVariable(L"WEBVIEW_STANDIN_NO_SANDBOX") == L"1";
     config.controllerDelayMs = ParseMilliseconds(ReadEnvironmentVariable(L"WEBVIEW_STANDIN_CONTROLLER_DELAY_MS"));

@@ -20,7 +20,7 @@ struct Faults {
 struct RuntimeConfig {
     Faults faults;
     std::wstring journalPath; // empty: no journal
-    std::wstring chromiumPath; // a Unix path, or as this process names it
+    std::wstring chromiumPath; // a Unix path, or as this process names it; empty: none found
     bool noSandbox = false; // the engine runs as root, which its sandbox refuses
     unsigned controllerDelayMs = 0; // a controller completes no sooner than this after the request
     std::wstring additionalBrowserArguments; // WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS, as given
