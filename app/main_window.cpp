@@ -1,10 +1,5 @@
 #include "app/main_window.h"
 
-#include <algorithm>
-#include <climits>
-#include <cstdint>
-#include <utility>
-
 #include "browser/bring_up.h"
 #include "resources/resource_ids.h"
 
@@ -22,50 +17,6 @@ void RegisterMainWindowClass(HINSTANCE instance)
     windowClass.hbrBackground = nullptr;
     windowClass.lpszClassName = kMainWindowClass;
     RegisterClassExW(&windowClass);
-}
-
-namespace {
-
-// Less than this much of a window on a screen, in each direction, cannot be seen or
-// grabbed: a maximised window's frame left on a screen after its own screen went.
-constexpr LONG kLeastVisibleExtent = 32;
-
-BOOL CALLBACK FindMonitorShowingEnough(HMONITOR monitor, HDC, LPRECT, LPARAM data)
-{
-    auto& search = *reinterpret_cast<std::pair<RECT, bool>*>(data);
-    MONITORINFO info{};
-    info.cbSize = sizeof info;
-    RECT overlap{};
-    if (GetMonitorInfoW(monitor, &info) && IntersectRect(&overlap, &search.first, &info.rcWork)
-        && overlap.right - overlap.left >= kLeastVisibleExtent && overlap.bottom - overlap.top >= kLeastVisibleExtent) {
-        search.second = true;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-} // namespace
-
-std::optional<WindowPlacement> PlacementOnAMonitor(const std::optional<WindowPlacement>& stored)
-{
-    if (!stored || stored->width <= 0 || stored->height <= 0) {
-        return std::nullopt;
-    }
-    // Edges past the largest coordinate are cut there: no monitor reaches beyond it, so
-    // a rectangle that starts there is left empty and meets none.
-    const auto edge = [](std::int32_t start, std::int32_t extent) {
-        return static_cast<LONG>(std::min<std::int64_t>(std::int64_t{start} + extent, LONG_MAX));
-    };
-    std::pair<RECT, bool> search{
-        RECT{stored->x, stored->y, edge(stored->x, stored->width), edge(stored->y, stored->height)}, false};
-    if (IsRectEmpty(&search.first)) {
-        return std::nullopt;
-    }
-    EnumDisplayMonitors(nullptr, nullptr, FindMonitorShowingEnough, reinterpret_cast<LPARAM>(&search));
-    if (!search.second) {
-        return std::nullopt;
-    }
-    return stored;
 }
 
 HWND CreateMainWindow(HINSTANCE instance, const std::optional<WindowPlacement>& placement)
@@ -109,6 +60,18 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             SaveWindowPlacement(window);
         }
         return 0;
+
+    // The user agent's probes are done, or the wait for them is over.
+    case kUserAgentProbesFinishedMessage:
+        ResumeBringUp();
+        return 0;
+
+    case WM_TIMER:
+        if (wParam == kUserAgentWaitTimer) {
+            ResumeBringUp();
+            return 0;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
 
     case WM_DESTROY:
         SaveWindowPlacement(window);

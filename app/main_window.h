@@ -14,13 +14,6 @@ inline constexpr wchar_t kInitialCaption[] = L"Tarnholt";
 // failed registration shows as a failed creation.
 void RegisterMainWindowClass(HINSTANCE instance);
 
-// The stored placement when its width and height are positive and at least 32 x 32
-// pixels of its rectangle lie within one monitor's work area, exactly as stored;
-// nothing otherwise, so that a window left where no screen is, or with only a sliver
-// on one (a monitor since unplugged), opens with the maximised default.
-// The stored values stay as they are until the window is next closed.
-std::optional<WindowPlacement> PlacementOnAMonitor(const std::optional<WindowPlacement>& stored);
-
 // A normal window with exactly the given rectangle, or a maximised one at the system's
 // default position without one. Null when creation fails.
 HWND CreateMainWindow(HINSTANCE instance, const std::optional<WindowPlacement>& placement);
@@ -31,7 +24,8 @@ HWND CreateMainWindow(HINSTANCE instance, const std::optional<WindowPlacement>& 
 // shown with the process's own.
 int FirstShowCommand(bool atPlacement, int showCommand);
 
-// Keeps the browser view on the client area (WM_SIZE); saves the placement when Windows
+// Keeps the browser view on the client area (WM_SIZE); resumes bring-up when the user
+// agent's probes are done or the wait for them is over; saves the placement when Windows
 // logs off, restarts or shuts down (WM_ENDSESSION with wParam TRUE: the process ends
 // without WM_DESTROY); on WM_DESTROY saves the placement, detaches the browser handlers
 // and ends the message loop. WM_QUERYENDSESSION is the default procedure's: the shell

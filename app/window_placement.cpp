@@ -1,6 +1,9 @@
 #include "app/window_placement.h"
 
+#include <algorithm>
+#include <climits>
 #include <iterator>
+#include <utility>
 
 #include "wil/resource.h"
 
@@ -55,6 +58,24 @@ bool GetRestoredRect(HWND window, RECT& rect)
     return true;
 }
 
+// Less than this much of a window on a screen, in each direction, cannot be seen or
+// grabbed: a maximised window's frame left on a screen after its own screen went.
+constexpr LONG kLeastVisibleExtent = 32;
+
+BOOL CALLBACK FindMonitorShowingEnough(HMONITOR monitor, HDC, LPRECT, LPARAM data)
+{
+    auto& search = *reinterpret_cast<std::pair<RECT, bool>*>(data);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    RECT overlap{};
+    if (GetMonitorInfoW(monitor, &info) && IntersectRect(&overlap, &search.first, &info.rcWork)
+        && overlap.right - overlap.left >= kLeastVisibleExtent && overlap.bottom - overlap.top >= kLeastVisibleExtent) {
+        search.second = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 } // namespace
 
 std::optional<WindowPlacement> LoadWindowPlacement()
@@ -72,6 +93,28 @@ std::optional<WindowPlacement> LoadWindowPlacement()
         values[i] = *value;
     }
     return WindowPlacement{values[0], values[1], values[2], values[3]};
+}
+
+std::optional<WindowPlacement> PlacementOnAMonitor(const std::optional<WindowPlacement>& stored)
+{
+    if (!stored || stored->width <= 0 || stored->height <= 0) {
+        return std::nullopt;
+    }
+    // Edges past the largest coordinate are cut there: no monitor reaches beyond it, so
+    // a rectangle that starts there is left empty and meets none.
+    const auto edge = [](std::int32_t start, std::int32_t extent) {
+        return static_cast<LONG>(std::min<std::int64_t>(std::int64_t{start} + extent, LONG_MAX));
+    };
+    std::pair<RECT, bool> search{
+        RECT{stored->x, stored->y, edge(stored->x, stored->width), edge(stored->y, stored->height)}, false};
+    if (IsRectEmpty(&search.first)) {
+        return std::nullopt;
+    }
+    EnumDisplayMonitors(nullptr, nullptr, FindMonitorShowingEnough, reinterpret_cast<LPARAM>(&search));
+    if (!search.second) {
+        return std::nullopt;
+    }
+    return stored;
 }
 
 void SaveWindowPlacement(HWND window)

@@ -1,4 +1,5 @@
-// The main window's outer rectangle, kept between runs under HKCU\Software\Tarnholt.
+// The main window's outer rectangle, kept between runs under HKCU\Software\Tarnholt,
+// and the rule for when a kept one is used.
 #pragma once
 
 #include <windows.h>
@@ -22,6 +23,13 @@ struct WindowPlacement {
 
 // All four stored values, or nothing when any of them is missing or unreadable.
 std::optional<WindowPlacement> LoadWindowPlacement();
+
+// The stored placement when its width and height are positive and at least 32 x 32
+// pixels of its rectangle lie within one monitor's work area, exactly as stored;
+// nothing otherwise, so that a window left where no screen is, or with only a sliver
+// on one (a monitor since unplugged), opens with the maximised default.
+// The stored values stay as they are until the window is next closed.
+std::optional<WindowPlacement> PlacementOnAMonitor(const std::optional<WindowPlacement>& stored);
 
 // Stores the window's rectangle; silent on every failure.
 void SaveWindowPlacement(HWND window);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -97,189 +96,8 @@ TEST_P(StoredPlacementTest, OpensANormalWindowWithExactlyThatRectangle)
 // CreateMainWindow itself takes what it is given, also a rectangle that no screen shows;
 // PlacementOnAMonitor decides beforehand what is given.
 INSTANTIATE_TEST_SUITE_P(Rectangles, StoredPlacementTest,
-    ::testing::Values(WindowPlacement{-8, 30, 500, 400}, WindowPlacement{3000, 2000, 640, 480}));
-
-// The work area of the one monitor the table is laid out for.
-std::optional<RECT> OnlyWorkArea()
-{
-    if (GetSystemMetrics(SM_CMONITORS) != 1) {
-        return std::nullopt;
-    }
-    MONITORINFO info{};
-    info.cbSize = sizeof info;
-    if (!GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info)) {
-        return std::nullopt;
-    }
-    return info.rcWork;
-}
-
-struct PlacementCase {
-    const char* name;
-    // The stored placement, placed relative to the work area.
-    WindowPlacement (*stored)(const RECT& area);
-    bool kept;
-};
-
-void PrintTo(const PlacementCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
-// A 640 x 480 window of which exactly `width` x `height` lie inside the work area, over
-// one of its edges, 100 pixels in from the edges beside it.
-enum class Edge { kLeft, kTop, kRight, kBottom };
-template <Edge edge, int width, int height>
-WindowPlacement OverTheEdge(const RECT& a)
-{
-    switch (edge) {
-    case Edge::kLeft:
-        return WindowPlacement{a.left - 640 + width, a.top + 100, 640, height};
-    case Edge::kTop:
-        return WindowPlacement{a.left + 100, a.top - 480 + height, width, 480};
-    case Edge::kRight:
-        return WindowPlacement{a.right - width, a.top + 100, 640, height};
-    case Edge::kBottom:
-        break;
-    }
-    return WindowPlacement{a.left + 100, a.bottom - height, width, 480};
-}
-
-const PlacementCase kPlacements[] = {
-    {"InsideTheScreen",
-        [](const RECT& a) {
-            return WindowPlacement{a.left + 10, a.top + 10, 400, 300};
-        },
-        true},
-    {"OverTheRightAndBottomEdges",
-        [](const RECT& a) {
-            return WindowPlacement{a.right - 100, a.bottom - 50, 640, 480};
-        },
-        true},
-    {"OverTheLeftAndTopEdges",
-        [](const RECT& a) {
-            return WindowPlacement{a.left - 600, a.top - 400, 640, 480};
-        },
-        true},
-    {"TheScreensOwnMaximisedRectangle",
-        [](const RECT& a) {
-            return WindowPlacement{a.left - 4, a.top - 4, a.right - a.left + 8, a.bottom - a.top + 8};
-        },
-        true},
-    {"MaximisedOnAScreenToTheRightThatIsGone",
-        [](const RECT& a) {
-            return WindowPlacement{a.right - 4, a.top - 4, a.right - a.left + 8, a.bottom - a.top + 8};
-        },
-        false},
-    {"OnePixelInTheBottomRightCorner",
-        [](const RECT& a) {
-            return WindowPlacement{a.right - 1, a.bottom - 1, 800, 600};
-        },
-        false},
-    {"ThirtyOneSquareOverTheLeftEdge", OverTheEdge<Edge::kLeft, 31, 31>, false},
-    {"ThirtyTwoSquareOverTheLeftEdge", OverTheEdge<Edge::kLeft, 32, 32>, true},
-    {"ThirtyOneSquareOverTheTopEdge", OverTheEdge<Edge::kTop, 31, 31>, false},
-    {"ThirtyTwoSquareOverTheTopEdge", OverTheEdge<Edge::kTop, 32, 32>, true},
-    {"ThirtyOneSquareOverTheRightEdge", OverTheEdge<Edge::kRight, 31, 31>, false},
-    {"ThirtyTwoSquareOverTheRightEdge", OverTheEdge<Edge::kRight, 32, 32>, true},
-    {"ThirtyOneSquareOverTheBottomEdge", OverTheEdge<Edge::kBottom, 31, 31>, false},
-    {"ThirtyTwoSquareOverTheBottomEdge", OverTheEdge<Edge::kBottom, 32, 32>, true},
-    {"ThirtyTwoWideButThirtyOneHighOverTheRightEdge", OverTheEdge<Edge::kRight, 32, 31>, false},
-    {"ThirtyOneWideButThirtyTwoHighOverTheBottomEdge", OverTheEdge<Edge::kBottom, 31, 32>, false},
-    {"LargerThanTheScreen",
-        [](const RECT& a) {
-            return WindowPlacement{a.left - 5000, a.top - 5000, 20000, 20000};
-        },
-        true},
-    {"WidthReachingPastTheLargestCoordinate",
-        [](const RECT& a) {
-            return WindowPlacement{a.left + 10, a.top + 10, INT_MAX, 300};
-        },
-        true},
-    {"JustRightOfTheScreen",
-        [](const RECT& a) {
-            return WindowPlacement{a.right, a.top, 640, 480};
-        },
-        false},
-    {"EndingAtTheLeftEdge",
-        [](const RECT& a) {
-            return WindowPlacement{a.left - 640, a.top, 640, 480};
-        },
-        false},
-    {"JustBelowTheScreen",
-        [](const RECT& a) {
-            return WindowPlacement{a.left, a.bottom, 640, 480};
-        },
-        false},
-    {"FarOffEveryScreen",
-        [](const RECT& a) {
-            return WindowPlacement{a.right + 3000, a.bottom + 2000, 640, 480};
-        },
-        false},
-    {"LeftEdgeAtTheLargestCoordinate",
-        [](const RECT& a) {
-            return WindowPlacement{INT_MAX, a.top, 640, 480};
-        },
-        false},
-    {"TopEdgeAtTheSmallestCoordinate",
-        [](const RECT& a) {
-            return WindowPlacement{a.left, INT_MIN, 640, 480};
-        },
-        false},
-    {"ZeroWidth",
-        [](const RECT& a) {
-            return WindowPlacement{a.left + 10, a.top + 10, 0, 300};
-        },
-        false},
-    {"ZeroHeight",
-        [](const RECT& a) {
-            return WindowPlacement{a.left + 10, a.top + 10, 400, 0};
-        },
-        false},
-    {"NegativeWidth",
-        [](const RECT& a) {
-            return WindowPlacement{a.left + 500, a.top + 10, -400, 300};
-        },
-        false},
-    {"NegativeHeight",
-        [](const RECT& a) {
-            return WindowPlacement{a.left + 10, a.top + 400, 400, -300};
-        },
-        false},
-    {"SmallestWidth",
-        [](const RECT& a) {
-            return WindowPlacement{a.left + 10, a.top + 10, INT_MIN, 300};
-        },
-        false},
-};
-
-class PlacementOnAMonitorCase : public ::testing::TestWithParam<PlacementCase> {};
-
-TEST_P(PlacementOnAMonitorCase, KeepsExactlyWhatAWorkAreaShowsAtLeast32By32OfAndDropsTheRest)
-{
-    const PlacementCase& row = GetParam();
-    ASSERT_GT(GetSystemMetrics(SM_CMONITORS), 0) << "no screen: the tests need a display (Xvfb under Wine)";
-    const std::optional<RECT> area = OnlyWorkArea();
-    if (!area) {
-        GTEST_SKIP() << "the table is laid out for exactly one monitor";
-    }
-    const WindowPlacement stored = row.stored(*area);
-
-    const std::optional<WindowPlacement> used = PlacementOnAMonitor(stored);
-
-    if (row.kept) {
-        EXPECT_EQ(used, std::optional<WindowPlacement>{stored});
-    } else {
-        EXPECT_EQ(used, std::nullopt);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Rectangles, PlacementOnAMonitorCase, ::testing::ValuesIn(kPlacements),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(PlacementOnAMonitorTest, NothingStoredStaysNothing)
-{
-    EXPECT_EQ(PlacementOnAMonitor(std::nullopt), std::nullopt);
-}
+    ::testing::Values(WindowPlacement{.x = -8, .y = 30, .width = 500, .height = 400},
+        WindowPlacement{.x = 3000, .y = 2000, .width = 640, .height = 480}));
 
 TEST(FirstShowCommandTest, OnlyTheNormalCommandsOfAMaximisedDefaultWindowBecomeMaximised)
 {
@@ -292,7 +110,7 @@ TEST(FirstShowCommandTest, OnlyTheNormalCommandsOfAMaximisedDefaultWindowBecomeM
 
 TEST_F(MainWindowTest, SizeBeforeTheControllerDoesNothing)
 {
-    wil::unique_hwnd window = OpenMainWindow(WindowPlacement{10, 10, 400, 300});
+    wil::unique_hwnd window = OpenMainWindow(WindowPlacement{.x = 10, .y = 10, .width = 400, .height = 300});
     ASSERT_NE(window.get(), nullptr) << "creating a window needs a display (Xvfb under Wine)";
 
     EXPECT_EQ(MainWndProc(window.get(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(390, 270)), 0);
@@ -301,7 +119,7 @@ TEST_F(MainWindowTest, SizeBeforeTheControllerDoesNothing)
 
 TEST_F(MainWindowTest, SizeGivesTheControllerTheClientArea)
 {
-    wil::unique_hwnd window = OpenMainWindow(WindowPlacement{10, 10, 400, 300});
+    wil::unique_hwnd window = OpenMainWindow(WindowPlacement{.x = 10, .y = 10, .width = 400, .height = 300});
     ASSERT_NE(window.get(), nullptr) << "creating a window needs a display (Xvfb under Wine)";
     FakeController controller;
     g_webviewController = wil::com_ptr<ICoreWebView2Controller>(&controller);
@@ -336,7 +154,7 @@ class Destroy : public MainWindowTest, public ::testing::WithParamInterface<Dest
 TEST_P(Destroy, SavesDetachesAndEndsTheLoop)
 {
     const DestroyCase& row = GetParam();
-    wil::unique_hwnd window = OpenMainWindow(WindowPlacement{60, 70, 480, 360});
+    wil::unique_hwnd window = OpenMainWindow(WindowPlacement{.x = 60, .y = 70, .width = 480, .height = 360});
     ASSERT_NE(window.get(), nullptr) << "creating a window needs a display (Xvfb under Wine)";
     FakeWebView view;
     if (row.hasView) {
@@ -393,7 +211,7 @@ class LogOff : public MainWindowTest, public ::testing::WithParamInterface<LogOf
 TEST_P(LogOff, SavesThePlacementOnlyWhenWindowsLogsOff)
 {
     const LogOffCase& row = GetParam();
-    wil::unique_hwnd window = OpenMainWindow(WindowPlacement{60, 70, 480, 360});
+    wil::unique_hwnd window = OpenMainWindow(WindowPlacement{.x = 60, .y = 70, .width = 480, .height = 360});
     ASSERT_NE(window.get(), nullptr) << "creating a window needs a display (Xvfb under Wine)";
     FakeWebView view;
     g_webview = wil::com_ptr<ICoreWebView2>(&view);
@@ -406,7 +224,8 @@ TEST_P(LogOff, SavesThePlacementOnlyWhenWindowsLogsOff)
     EXPECT_EQ(TakeQuitMessage(), std::nullopt);
     EXPECT_TRUE(IsWindow(window.get()));
     if (row.saves) {
-        EXPECT_EQ(LoadWindowPlacement(), (std::optional<WindowPlacement>{WindowPlacement{60, 70, 480, 360}}));
+        EXPECT_EQ(LoadWindowPlacement(),
+            (std::optional<WindowPlacement>{WindowPlacement{.x = 60, .y = 70, .width = 480, .height = 360}}));
     } else {
         EXPECT_EQ(LoadWindowPlacement(), std::nullopt);
     }
@@ -424,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(Messages, LogOff,
 
 TEST_F(MainWindowTest, CloseGoesToTheDefaultProcedureWhichDestroys)
 {
-    wil::unique_hwnd window = OpenMainWindow(WindowPlacement{10, 10, 400, 300});
+    wil::unique_hwnd window = OpenMainWindow(WindowPlacement{.x = 10, .y = 10, .width = 400, .height = 300});
     ASSERT_NE(window.get(), nullptr) << "creating a window needs a display (Xvfb under Wine)";
     const HWND handle = window.get();
 

@@ -18,7 +18,7 @@ namespace {
 
 WindowPlacement PlacementOf(const RECT& rect)
 {
-    return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+    return {.x = rect.left, .y = rect.top, .width = rect.right - rect.left, .height = rect.bottom - rect.top};
 }
 
 class PlacementStore : public ::testing::Test {
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Registry, StoredValues,
     ::testing::Values(
         StoredCase{"AllFour",
             {Dword(L"WindowX", 10), Dword(L"WindowY", 20), Dword(L"WindowW", 800), Dword(L"WindowH", 600)},
-            WindowPlacement{10, 20, 800, 600}},
+            WindowPlacement{.x = 10, .y = 20, .width = 800, .height = 600}},
         StoredCase{
             "HeightMissing", {Dword(L"WindowX", 10), Dword(L"WindowY", 20), Dword(L"WindowW", 800)}, std::nullopt},
         StoredCase{
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Registry, StoredValues,
         StoredCase{"FourByteBinaryAccepted",
             {Dword(L"WindowX", 10), Dword(L"WindowY", 20), {L"WindowW", REG_BINARY, {0x20, 0x03, 0, 0}},
                 Dword(L"WindowH", 600)},
-            WindowPlacement{10, 20, 800, 600}},
+            WindowPlacement{.x = 10, .y = 20, .width = 800, .height = 600}},
         StoredCase{"TwoByteBinary",
             {Dword(L"WindowX", 10), Dword(L"WindowY", 20), Dword(L"WindowW", 800),
                 {L"WindowH", REG_BINARY, {0x58, 0x02}}},
@@ -78,14 +78,14 @@ INSTANTIATE_TEST_SUITE_P(Registry, StoredValues,
             std::nullopt},
         StoredCase{"NegativeLeftEdge",
             {Dword(L"WindowX", 0xFFFFFFF8u), Dword(L"WindowY", 20), Dword(L"WindowW", 800), Dword(L"WindowH", 600)},
-            WindowPlacement{-8, 20, 800, 600}},
+            WindowPlacement{.x = -8, .y = 20, .width = 800, .height = 600}},
         StoredCase{"ZeroAndNegativeSizes",
             {Dword(L"WindowX", 10), Dword(L"WindowY", 20), Dword(L"WindowW", 0), Dword(L"WindowH", 0xFFFFFFFBu)},
-            WindowPlacement{10, 20, 0, -5}},
+            WindowPlacement{.x = 10, .y = 20, .width = 0, .height = -5}},
         StoredCase{"ExtremesUnclamped",
             {Dword(L"WindowX", 0x80000000u), Dword(L"WindowY", 0x7FFFFFFFu), Dword(L"WindowW", 50000),
                 Dword(L"WindowH", 1)},
-            WindowPlacement{INT_MIN, INT_MAX, 50000, 1}}),
+            WindowPlacement{.x = INT_MIN, .y = INT_MAX, .width = 50000, .height = 1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What SaveWindowPlacement left in the key: four REG_DWORD values of four bytes.
@@ -95,7 +95,7 @@ std::optional<WindowPlacement> StoredWindowPlacement()
     if (!values) {
         return std::nullopt;
     }
-    return WindowPlacement{values->x, values->y, values->width, values->height};
+    return WindowPlacement{.x = values->x, .y = values->y, .width = values->width, .height = values->height};
 }
 
 class SavedWindow : public PlacementStore {
@@ -114,15 +114,15 @@ TEST_F(SavedWindow, NormalWindowStoresItsOuterRectangle)
     ShowWindow(window.get(), SW_SHOWNORMAL);
     RECT rect{};
     ASSERT_TRUE(GetWindowRect(window.get(), &rect));
-    ASSERT_EQ(PlacementOf(rect), (WindowPlacement{-8, 30, 500, 400}));
+    ASSERT_EQ(PlacementOf(rect), (WindowPlacement{.x = -8, .y = 30, .width = 500, .height = 400}));
 
     SaveWindowPlacement(window.get());
 
-    EXPECT_EQ(StoredWindowPlacement(), (WindowPlacement{-8, 30, 500, 400}));
+    EXPECT_EQ(StoredWindowPlacement(), (WindowPlacement{.x = -8, .y = 30, .width = 500, .height = 400}));
     const auto left = ReadPlacementValue(L"WindowX");
     ASSERT_TRUE(left.has_value());
     EXPECT_EQ(left->data, DwordBytes(0xFFFFFFF8u));
-    EXPECT_EQ(LoadWindowPlacement(), (WindowPlacement{-8, 30, 500, 400}));
+    EXPECT_EQ(LoadWindowPlacement(), (WindowPlacement{.x = -8, .y = 30, .width = 500, .height = 400}));
 }
 
 TEST_F(SavedWindow, MaximisedWindowStoresItsMaximisedRectangle)
@@ -131,7 +131,7 @@ TEST_F(SavedWindow, MaximisedWindowStoresItsMaximisedRectangle)
     ASSERT_TRUE(IsZoomed(window.get()));
     RECT maximised{};
     ASSERT_TRUE(GetWindowRect(window.get(), &maximised));
-    ASSERT_NE(PlacementOf(maximised), (WindowPlacement{-8, 30, 500, 400}));
+    ASSERT_NE(PlacementOf(maximised), (WindowPlacement{.x = -8, .y = 30, .width = 500, .height = 400}));
 
     SaveWindowPlacement(window.get());
 
@@ -145,11 +145,11 @@ TEST_F(SavedWindow, MinimisedWindowStoresTheRectangleItReturnsTo)
     ASSERT_TRUE(IsIconic(window.get()));
     RECT parked{};
     ASSERT_TRUE(GetWindowRect(window.get(), &parked));
-    ASSERT_NE(PlacementOf(parked), (WindowPlacement{-8, 30, 500, 400}));
+    ASSERT_NE(PlacementOf(parked), (WindowPlacement{.x = -8, .y = 30, .width = 500, .height = 400}));
 
     SaveWindowPlacement(window.get());
 
-    EXPECT_EQ(StoredWindowPlacement(), (WindowPlacement{-8, 30, 500, 400}));
+    EXPECT_EQ(StoredWindowPlacement(), (WindowPlacement{.x = -8, .y = 30, .width = 500, .height = 400}));
     ShowWindow(window.get(), SW_RESTORE);
     RECT restored{};
     ASSERT_TRUE(GetWindowRect(window.get(), &restored));
@@ -172,7 +172,7 @@ TEST_F(PlacementStore, WindowWithoutRectangleWritesNothing)
 
     SaveWindowPlacement(stale);
 
-    EXPECT_EQ(StoredWindowPlacement(), (WindowPlacement{1, 2, 3, 4}));
+    EXPECT_EQ(StoredWindowPlacement(), (WindowPlacement{.x = 1, .y = 2, .width = 3, .height = 4}));
 }
 
 TEST_F(PlacementStore, KeyIsCreatedByTheFirstWrite)
@@ -184,7 +184,163 @@ TEST_F(PlacementStore, KeyIsCreatedByTheFirstWrite)
     SaveWindowPlacement(window.get());
 
     EXPECT_TRUE(PlacementKeyExists());
-    EXPECT_EQ(LoadWindowPlacement(), (WindowPlacement{100, 120, 320, 240}));
+    EXPECT_EQ(LoadWindowPlacement(), (WindowPlacement{.x = 100, .y = 120, .width = 320, .height = 240}));
+}
+
+// The work area of the one monitor the table is laid out for.
+std::optional<RECT> OnlyWorkArea()
+{
+    if (GetSystemMetrics(SM_CMONITORS) != 1) {
+        return std::nullopt;
+    }
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info)) {
+        return std::nullopt;
+    }
+    return info.rcWork;
+}
+
+struct PlacementCase {
+    const char* name;
+    // The stored placement, placed relative to the work area.
+    WindowPlacement (*stored)(const RECT& area);
+    bool kept;
+};
+
+void PrintTo(const PlacementCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+// A 640 x 480 window of which exactly `width` x `height` lie inside the work area, over
+// one of its edges, 100 pixels in from the edges beside it.
+enum class Edge { kLeft, kTop, kRight, kBottom };
+template <Edge edge, int width, int height>
+WindowPlacement OverTheEdge(const RECT& a)
+{
+    switch (edge) {
+    case Edge::kLeft:
+        return WindowPlacement{.x = a.left - 640 + width, .y = a.top + 100, .width = 640, .height = height};
+    case Edge::kTop:
+        return WindowPlacement{.x = a.left + 100, .y = a.top - 480 + height, .width = width, .height = 480};
+    case Edge::kRight:
+        return WindowPlacement{.x = a.right - width, .y = a.top + 100, .width = 640, .height = height};
+    case Edge::kBottom:
+        break;
+    }
+    return WindowPlacement{.x = a.left + 100, .y = a.bottom - height, .width = width, .height = 480};
+}
+
+const PlacementCase kPlacements[] = {
+    {"InsideTheScreen",
+        [](const RECT& a) { return WindowPlacement{.x = a.left + 10, .y = a.top + 10, .width = 400, .height = 300}; },
+        true},
+    {"OverTheRightAndBottomEdges",
+        [](const RECT& a) {
+            return WindowPlacement{.x = a.right - 100, .y = a.bottom - 50, .width = 640, .height = 480};
+        },
+        true},
+    {"OverTheLeftAndTopEdges",
+        [](const RECT& a) { return WindowPlacement{.x = a.left - 600, .y = a.top - 400, .width = 640, .height = 480}; },
+        true},
+    {"TheScreensOwnMaximisedRectangle",
+        [](const RECT& a) {
+            return WindowPlacement{
+                .x = a.left - 4, .y = a.top - 4, .width = a.right - a.left + 8, .height = a.bottom - a.top + 8};
+        },
+        true},
+    {"MaximisedOnAScreenToTheRightThatIsGone",
+        [](const RECT& a) {
+            return WindowPlacement{
+                .x = a.right - 4, .y = a.top - 4, .width = a.right - a.left + 8, .height = a.bottom - a.top + 8};
+        },
+        false},
+    {"OnePixelInTheBottomRightCorner",
+        [](const RECT& a) { return WindowPlacement{.x = a.right - 1, .y = a.bottom - 1, .width = 800, .height = 600}; },
+        false},
+    {"ThirtyOneSquareOverTheLeftEdge", OverTheEdge<Edge::kLeft, 31, 31>, false},
+    {"ThirtyTwoSquareOverTheLeftEdge", OverTheEdge<Edge::kLeft, 32, 32>, true},
+    {"ThirtyOneSquareOverTheTopEdge", OverTheEdge<Edge::kTop, 31, 31>, false},
+    {"ThirtyTwoSquareOverTheTopEdge", OverTheEdge<Edge::kTop, 32, 32>, true},
+    {"ThirtyOneSquareOverTheRightEdge", OverTheEdge<Edge::kRight, 31, 31>, false},
+    {"ThirtyTwoSquareOverTheRightEdge", OverTheEdge<Edge::kRight, 32, 32>, true},
+    {"ThirtyOneSquareOverTheBottomEdge", OverTheEdge<Edge::kBottom, 31, 31>, false},
+    {"ThirtyTwoSquareOverTheBottomEdge", OverTheEdge<Edge::kBottom, 32, 32>, true},
+    {"ThirtyTwoWideButThirtyOneHighOverTheRightEdge", OverTheEdge<Edge::kRight, 32, 31>, false},
+    {"ThirtyOneWideButThirtyTwoHighOverTheBottomEdge", OverTheEdge<Edge::kBottom, 31, 32>, false},
+    {"LargerThanTheScreen",
+        [](const RECT& a) {
+            return WindowPlacement{.x = a.left - 5000, .y = a.top - 5000, .width = 20000, .height = 20000};
+        },
+        true},
+    {"WidthReachingPastTheLargestCoordinate",
+        [](const RECT& a) {
+            return WindowPlacement{.x = a.left + 10, .y = a.top + 10, .width = INT_MAX, .height = 300};
+        },
+        true},
+    {"JustRightOfTheScreen",
+        [](const RECT& a) { return WindowPlacement{.x = a.right, .y = a.top, .width = 640, .height = 480}; }, false},
+    {"EndingAtTheLeftEdge",
+        [](const RECT& a) { return WindowPlacement{.x = a.left - 640, .y = a.top, .width = 640, .height = 480}; },
+        false},
+    {"JustBelowTheScreen",
+        [](const RECT& a) { return WindowPlacement{.x = a.left, .y = a.bottom, .width = 640, .height = 480}; }, false},
+    {"FarOffEveryScreen",
+        [](const RECT& a) {
+            return WindowPlacement{.x = a.right + 3000, .y = a.bottom + 2000, .width = 640, .height = 480};
+        },
+        false},
+    {"LeftEdgeAtTheLargestCoordinate",
+        [](const RECT& a) { return WindowPlacement{.x = INT_MAX, .y = a.top, .width = 640, .height = 480}; }, false},
+    {"TopEdgeAtTheSmallestCoordinate",
+        [](const RECT& a) { return WindowPlacement{.x = a.left, .y = INT_MIN, .width = 640, .height = 480}; }, false},
+    {"ZeroWidth",
+        [](const RECT& a) { return WindowPlacement{.x = a.left + 10, .y = a.top + 10, .width = 0, .height = 300}; },
+        false},
+    {"ZeroHeight",
+        [](const RECT& a) { return WindowPlacement{.x = a.left + 10, .y = a.top + 10, .width = 400, .height = 0}; },
+        false},
+    {"NegativeWidth",
+        [](const RECT& a) { return WindowPlacement{.x = a.left + 500, .y = a.top + 10, .width = -400, .height = 300}; },
+        false},
+    {"NegativeHeight",
+        [](const RECT& a) { return WindowPlacement{.x = a.left + 10, .y = a.top + 400, .width = 400, .height = -300}; },
+        false},
+    {"SmallestWidth",
+        [](const RECT& a) {
+            return WindowPlacement{.x = a.left + 10, .y = a.top + 10, .width = INT_MIN, .height = 300};
+        },
+        false},
+};
+
+class PlacementOnAMonitorCase : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(PlacementOnAMonitorCase, KeepsExactlyWhatAWorkAreaShowsAtLeast32By32OfAndDropsTheRest)
+{
+    const PlacementCase& row = GetParam();
+    ASSERT_GT(GetSystemMetrics(SM_CMONITORS), 0) << "no screen: the tests need a display (Xvfb under Wine)";
+    const std::optional<RECT> area = OnlyWorkArea();
+    if (!area) {
+        GTEST_SKIP() << "the table is laid out for exactly one monitor";
+    }
+    const WindowPlacement stored = row.stored(*area);
+
+    const std::optional<WindowPlacement> used = PlacementOnAMonitor(stored);
+
+    if (row.kept) {
+        EXPECT_EQ(used, std::optional<WindowPlacement>{stored});
+    } else {
+        EXPECT_EQ(used, std::nullopt);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rectangles, PlacementOnAMonitorCase, ::testing::ValuesIn(kPlacements),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PlacementOnAMonitorTest, NothingStoredStaysNothing)
+{
+    EXPECT_EQ(PlacementOnAMonitor(std::nullopt), std::nullopt);
 }
 
 } // namespace

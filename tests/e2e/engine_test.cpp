@@ -91,7 +91,7 @@ std::string Describe(const std::vector<Rgb>& colours)
 
 TEST_F(ShellTest, TheWindowShowsThePagesPixels)
 {
-    const Rgb green{0x33, 0xAA, 0x77};
+    const Rgb green{.red = 0x33, .green = 0xAA, .blue = 0x77};
     m_sitePage.background = L"#33aa77";
     ASSERT_TRUE(Start());
     ASSERT_TRUE(WaitForCaption(kSiteTitle));

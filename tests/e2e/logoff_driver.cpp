@@ -55,7 +55,7 @@ bool WaitUntil(Condition&& condition)
 int StartAndMove()
 {
     LoopbackSite site;
-    if (!site.Start(StartUrlHost(), SitePage{kSiteTitle, {}, {}, {}}) || !DeletePlacementKey()
+    if (!site.Start(StartUrlHost(), SitePage{.title = kSiteTitle}) || !DeletePlacementKey()
         || !StorePlacement(kStored)) {
         std::printf("cannot set up the site or the placement\n");
         return 1;

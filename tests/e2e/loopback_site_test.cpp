@@ -49,7 +49,7 @@ std::string Get(std::uint16_t port, const wchar_t* target, const wchar_t* header
 TEST(LoopbackSiteTest, AnswersOverTlsAndLogsEveryRequestWithItsHeaders)
 {
     LoopbackSite site;
-    ASSERT_TRUE(site.Start(L"pasar.example", SitePage{L"Pasar", {}, {}, {}}));
+    ASSERT_TRUE(site.Start(L"pasar.example", SitePage{.title = L"Pasar"}));
     EXPECT_EQ(Get(site.Port(), L"/", L"X-Probe: first\r\nX-Second: second"), "200");
     EXPECT_EQ(Get(site.Port(), L"/pixel.png", L"X-Probe: image"), "200");
     EXPECT_EQ(Get(site.Port(), L"/elsewhere", L"X-Probe: none"), "404");

@@ -85,11 +85,11 @@ const PresetPlacement kPresets[] = {
     {"NegativeLeftEdge",
         {{L"WindowX", REG_DWORD, DwordBytes(-8)}, {L"WindowY", REG_DWORD, DwordBytes(40)},
             {L"WindowW", REG_DWORD, DwordBytes(640)}, {L"WindowH", REG_DWORD, DwordBytes(480)}},
-        false, {-8, 40, 632, 520}},
+        false, {.left = -8, .top = 40, .right = 632, .bottom = 520}},
     {"FourByteBinaryValueAccepted",
         {{L"WindowX", REG_DWORD, DwordBytes(100)}, {L"WindowY", REG_DWORD, DwordBytes(60)},
             {L"WindowW", REG_BINARY, DwordBytes(500)}, {L"WindowH", REG_DWORD, DwordBytes(400)}},
-        false, {100, 60, 600, 460}},
+        false, {.left = 100, .top = 60, .right = 600, .bottom = 460}},
     {"ThreeOfFourValues",
         {{L"WindowX", REG_DWORD, DwordBytes(100)}, {L"WindowY", REG_DWORD, DwordBytes(60)},
             {L"WindowW", REG_DWORD, DwordBytes(500)}},
@@ -142,57 +142,56 @@ void PrintTo(const StoredRectangle& row, std::ostream* out)
 const StoredRectangle kStoredRectangles[] = {
     {"OffEveryScreen",
         [](const RECT& s) {
-            return WindowPlacementValues{s.right + 3000, s.bottom + 2000, 640, 480};
+            return WindowPlacementValues{.x = s.right + 3000, .y = s.bottom + 2000, .width = 640, .height = 480};
         },
         false},
     {"LeftEdgeAtTheLargestCoordinate",
-        [](const RECT& s) {
-            return WindowPlacementValues{INT_MAX, s.top, 640, 480};
-        },
+        [](const RECT& s) { return WindowPlacementValues{.x = INT_MAX, .y = s.top, .width = 640, .height = 480}; },
         false},
     {"ZeroWidth",
         [](const RECT& s) {
-            return WindowPlacementValues{s.left + 100, s.top + 60, 0, 400};
+            return WindowPlacementValues{.x = s.left + 100, .y = s.top + 60, .width = 0, .height = 400};
         },
         false},
     {"ZeroHeight",
         [](const RECT& s) {
-            return WindowPlacementValues{s.left + 100, s.top + 60, 500, 0};
+            return WindowPlacementValues{.x = s.left + 100, .y = s.top + 60, .width = 500, .height = 0};
         },
         false},
     {"NegativeWidth",
         [](const RECT& s) {
-            return WindowPlacementValues{s.left + 700, s.top + 60, -500, 400};
+            return WindowPlacementValues{.x = s.left + 700, .y = s.top + 60, .width = -500, .height = 400};
         },
         false},
     {"NegativeHeight",
         [](const RECT& s) {
-            return WindowPlacementValues{s.left + 100, s.top + 460, 500, -400};
+            return WindowPlacementValues{.x = s.left + 100, .y = s.top + 460, .width = 500, .height = -400};
         },
         false},
     {"MaximisedOnAScreenToTheRightThatIsGone",
         [](const RECT& s) {
-            return WindowPlacementValues{s.right - 4, s.top - 4, s.right - s.left + 8, s.bottom - s.top + 8};
+            return WindowPlacementValues{
+                .x = s.right - 4, .y = s.top - 4, .width = s.right - s.left + 8, .height = s.bottom - s.top + 8};
         },
         false},
     {"ThirtyOneSquareInTheBottomRightCorner",
         [](const RECT& s) {
-            return WindowPlacementValues{s.right - 31, s.bottom - 31, 800, 600};
+            return WindowPlacementValues{.x = s.right - 31, .y = s.bottom - 31, .width = 800, .height = 600};
         },
         false},
     {"ThirtyTwoSquareInTheBottomRightCorner",
         [](const RECT& s) {
-            return WindowPlacementValues{s.right - 32, s.bottom - 32, 800, 600};
+            return WindowPlacementValues{.x = s.right - 32, .y = s.bottom - 32, .width = 800, .height = 600};
         },
         true},
     {"OverTheRightAndBottomEdges",
         [](const RECT& s) {
-            return WindowPlacementValues{s.right - 200, s.bottom - 150, 640, 480};
+            return WindowPlacementValues{.x = s.right - 200, .y = s.bottom - 150, .width = 640, .height = 480};
         },
         true},
     {"OverTheLeftAndTopEdges",
         [](const RECT& s) {
-            return WindowPlacementValues{s.left - 300, s.top - 200, 640, 480};
+            return WindowPlacementValues{.x = s.left - 300, .y = s.top - 200, .width = 640, .height = 480};
         },
         true},
 };

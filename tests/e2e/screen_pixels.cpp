@@ -58,7 +58,7 @@ std::optional<std::vector<Rgb>> ScreenColours(const RECT& area, const std::vecto
             return std::nullopt;
         }
         const BYTE* pixel = pixels + (static_cast<size_t>(y) * width + x) * 4; // blue, green, red, unused
-        colours.push_back(Rgb{pixel[2], pixel[1], pixel[0]});
+        colours.push_back(Rgb{.red = pixel[2], .green = pixel[1], .blue = pixel[0]});
     }
     return colours;
 }

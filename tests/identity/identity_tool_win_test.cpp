@@ -20,6 +20,7 @@
 #include "identity/os_version_probe.h"
 #include "identity/processor_name_normalizer.h"
 #include "identity/processor_probe.h"
+#include "identity/text.h"
 #include "identity/user_agent.h"
 #include "identity/wmi_query.h"
 #include "identity_tool_output_win.h"
@@ -27,6 +28,7 @@
 #include "test_host.h"
 #include "user_agent_layout.h"
 #include "wil/resource.h"
+#include "wmi_standin.h"
 
 namespace {
 
@@ -100,6 +102,51 @@ TEST(IdentityToolTest, FirstLineIsTheUserAgentAndTheLinesBelowAgreeWithIt)
         EXPECT_EQ(line.substr(label.size()), QueryWmiProperty(raw[i].first, raw[i].second)) << "line " << 7 + i;
     }
     EXPECT_TRUE(output.lines[15].starts_with(L"WebView2 Runtime: "));
+    EXPECT_EQ(output.standardError, "") << "every query answered";
+}
+
+// A WMI that never answers: the tool still ends, prints every line with "-" for each WMI
+// value and the values made from them, and names each query that did not answer on
+// standard error.
+TEST(IdentityToolTest, WithWmiWedgedEndsAndSaysWhichQueriesDidNotAnswer)
+{
+    if (const std::string reason = WhyTheWmiStandinCannotBeRegistered(); !reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
+    WedgedWmi wmi;
+    ASSERT_TRUE(wmi.Set());
+
+    const testing_tool::ToolOutput output = testing_tool::RunIdentityTool();
+    ASSERT_TRUE(output.started) << "the tool did not end";
+    EXPECT_EQ(wmi.Calls().entered, 1) << "the tool did not ask the stand-in";
+    EXPECT_EQ(output.exitCode, 0u);
+    EXPECT_TRUE(output.linesEndInCrLf);
+    ASSERT_EQ(output.lines.size(), 16u);
+
+    const std::optional<testing_user_agent::UserAgentFields> fields
+        = testing_user_agent::SplitUserAgent(output.lines[0]);
+    ASSERT_TRUE(fields) << ::testing::PrintToString(output.lines[0]);
+    EXPECT_EQ(fields->processor, kMissingValue);
+    EXPECT_EQ(fields->model, kMissingValue);
+    EXPECT_EQ(fields->os, SanitizeUserAgentField(GetOsVersionLabel()));
+    EXPECT_EQ(fields->memory, SanitizeUserAgentField(GetMemoryLabel()));
+    for (const wchar_t* label : {L"Processor name", L"Normalised processor", L"Machine model"}) {
+        EXPECT_EQ(testing_tool::LabelledValue(output, label), std::wstring(kMissingValue)) << label;
+    }
+    std::vector<std::string> unanswered;
+    for (std::size_t i = 0; i < std::size(kProbedWmiProperties); ++i) {
+        const std::wstring name
+            = std::wstring(kProbedWmiProperties[i].className) + L"." + kProbedWmiProperties[i].propertyName;
+        EXPECT_EQ(output.lines[6 + i], name + L": -");
+        unanswered.push_back("lumora-identity: WMI did not answer the query for " + Utf8FromWide(name)
+            + " within 10 s; it counts as missing (-)\r\n");
+    }
+    EXPECT_TRUE(output.lines[15].starts_with(L"WebView2 Runtime: "));
+    std::string expectedError;
+    for (const std::string& line : unanswered) {
+        expectedError += line;
+    }
+    EXPECT_EQ(output.standardError, expectedError);
 }
 
 // The registrations of both hives and the policies for one test; the run's are put

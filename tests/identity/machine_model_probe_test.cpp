@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "identity/processor_probe.h"
-#include "identity/wmi_query.h"
 #include "recording_wmi_query.h"
 #include "utf8_text.h"
 
@@ -27,7 +25,12 @@ const std::vector<std::wstring> kAllStages
 struct ModelCase {
     const char* description;
     // The six values in query order; "-" is what the query delivers for a missing one.
-    std::wstring systemMake, systemModel, boardMake, boardProduct, biosMake, biosVersion;
+    std::wstring systemMake = L"-";
+    std::wstring systemModel = L"-";
+    std::wstring boardMake = L"-";
+    std::wstring boardProduct = L"-";
+    std::wstring biosMake = L"-";
+    std::wstring biosVersion = L"-";
     std::wstring expected;
     std::vector<std::wstring> expectedCalls;
 };
@@ -36,33 +39,86 @@ std::vector<ModelCase> ModelCases()
 {
     const std::wstring make39(39, L'm');
     return {
-        {"make and model joined by one blank", L"Dell Inc.", L"Latitude 7424 Rugged Extreme", L"Dell Inc.", L"0XFK4K",
-            L"Dell Inc.", L"1.2.3", L"Dell Inc. Latitude 7424 Rugged Extreme", kSystemStage},
-        {"make alone, no trailing blank", L"LENOVO", L"-", L"LENOVO", L"20L5CTO1WW", L"-", L"-", L"LENOVO",
-            kSystemStage},
-        {"model alone, no leading blank", L"-", L"20L5CTO1WW", L"LENOVO", L"-", L"-", L"-", L"20L5CTO1WW",
-            kSystemStage},
-        {"filler text passes through and the join is cut to 40", L"ASUSTeK COMPUTER INC.", L"To be filled by O.E.M.",
-            L"-", L"-", L"-", L"-", L"ASUSTeK COMPUTER INC. To be filled by O.", kSystemStage},
-        {"a make of 39 keeps the blank that follows it", make39, L"Model", L"-", L"-", L"-", L"-", make39 + L" ",
-            kSystemStage},
-        {"a join of exactly 40 stays whole", L"Gigabyte Technology Co., Ltd.", L"B450 AORUS", L"-", L"-", L"-", L"-",
-            L"Gigabyte Technology Co., Ltd. B450 AORUS", kSystemStage},
-        {"a make alone is cut too", L"Gigabyte Technology Co., Ltd. B450 AORUS PRO WIFI", L"-", L"-", L"-", L"-", L"-",
-            L"Gigabyte Technology Co., Ltd. B450 AORUS", kSystemStage},
-        {"no comparison of make and model", L"LENOVO", L"LENOVO ThinkPad", L"-", L"-", L"-", L"-",
-            L"LENOVO LENOVO ThinkPad", kSystemStage},
-        {"two hyphens are text", L"--", L"2288H V5", L"-", L"-", L"-", L"-", L"-- 2288H V5", kSystemStage},
-        {"a value that starts with a hyphen is text", L"-O", L"N/A", L"-", L"-", L"-", L"-", L"-O N/A", kSystemStage},
-        {"letters outside ASCII pass through", L"GreatWall", L"\u4E16\u6052TD120A2", L"-", L"-", L"-", L"-",
-            L"GreatWall \u4E16\u6052TD120A2", kSystemStage},
-        {"an empty computer system hands over to the baseboard", L"-", L"-", L"ASUSTeK COMPUTER INC.", L"PRIME B450M-A",
-            L"American Megatrends Inc.", L"4602", L"ASUSTeK COMPUTER INC. PRIME B450M-A", kUpToBoard},
-        {"a baseboard product alone", L"-", L"-", L"-", L"Base Board", L"-", L"-", L"Base Board", kUpToBoard},
-        {"then to the BIOS, joining its make with its version", L"-", L"-", L"-", L"-", L"American Megatrends Inc.",
-            L"F.20", L"American Megatrends Inc. F.20", kAllStages},
-        {"a BIOS version alone", L"-", L"-", L"-", L"-", L"-", L"1.2.3", L"1.2.3", kAllStages},
-        {"all six missing", L"-", L"-", L"-", L"-", L"-", L"-", L"-", kAllStages},
+        {.description = "make and model joined by one blank",
+            .systemMake = L"Dell Inc.",
+            .systemModel = L"Latitude 7424 Rugged Extreme",
+            .boardMake = L"Dell Inc.",
+            .boardProduct = L"0XFK4K",
+            .biosMake = L"Dell Inc.",
+            .biosVersion = L"1.2.3",
+            .expected = L"Dell Inc. Latitude 7424 Rugged Extreme",
+            .expectedCalls = kSystemStage},
+        {.description = "make alone, no trailing blank",
+            .systemMake = L"LENOVO",
+            .boardMake = L"LENOVO",
+            .boardProduct = L"20L5CTO1WW",
+            .expected = L"LENOVO",
+            .expectedCalls = kSystemStage},
+        {.description = "model alone, no leading blank",
+            .systemModel = L"20L5CTO1WW",
+            .boardMake = L"LENOVO",
+            .expected = L"20L5CTO1WW",
+            .expectedCalls = kSystemStage},
+        {.description = "filler text passes through and the join is cut to 40",
+            .systemMake = L"ASUSTeK COMPUTER INC.",
+            .systemModel = L"To be filled by O.E.M.",
+            .expected = L"ASUSTeK COMPUTER INC. To be filled by O.",
+            .expectedCalls = kSystemStage},
+        {.description = "a make of 39 keeps the blank that follows it",
+            .systemMake = make39,
+            .systemModel = L"Model",
+            .expected = make39 + L" ",
+            .expectedCalls = kSystemStage},
+        {.description = "a join of exactly 40 stays whole",
+            .systemMake = L"Gigabyte Technology Co., Ltd.",
+            .systemModel = L"B450 AORUS",
+            .expected = L"Gigabyte Technology Co., Ltd. B450 AORUS",
+            .expectedCalls = kSystemStage},
+        {.description = "a make alone is cut too",
+            .systemMake = L"Gigabyte Technology Co., Ltd. B450 AORUS PRO WIFI",
+            .expected = L"Gigabyte Technology Co., Ltd. B450 AORUS",
+            .expectedCalls = kSystemStage},
+        {.description = "no comparison of make and model",
+            .systemMake = L"LENOVO",
+            .systemModel = L"LENOVO ThinkPad",
+            .expected = L"LENOVO LENOVO ThinkPad",
+            .expectedCalls = kSystemStage},
+        {.description = "two hyphens are text",
+            .systemMake = L"--",
+            .systemModel = L"2288H V5",
+            .expected = L"-- 2288H V5",
+            .expectedCalls = kSystemStage},
+        {.description = "a value that starts with a hyphen is text",
+            .systemMake = L"-O",
+            .systemModel = L"N/A",
+            .expected = L"-O N/A",
+            .expectedCalls = kSystemStage},
+        {.description = "letters outside ASCII pass through",
+            .systemMake = L"GreatWall",
+            .systemModel = L"\u4E16\u6052TD120A2",
+            .expected = L"GreatWall \u4E16\u6052TD120A2",
+            .expectedCalls = kSystemStage},
+        {.description = "an empty computer system hands over to the baseboard",
+            .boardMake = L"ASUSTeK COMPUTER INC.",
+            .boardProduct = L"PRIME B450M-A",
+            .biosMake = L"American Megatrends Inc.",
+            .biosVersion = L"4602",
+            .expected = L"ASUSTeK COMPUTER INC. PRIME B450M-A",
+            .expectedCalls = kUpToBoard},
+        {.description = "a baseboard product alone",
+            .boardProduct = L"Base Board",
+            .expected = L"Base Board",
+            .expectedCalls = kUpToBoard},
+        {.description = "then to the BIOS, joining its make with its version",
+            .biosMake = L"American Megatrends Inc.",
+            .biosVersion = L"F.20",
+            .expected = L"American Megatrends Inc. F.20",
+            .expectedCalls = kAllStages},
+        {.description = "a BIOS version alone",
+            .biosVersion = L"1.2.3",
+            .expected = L"1.2.3",
+            .expectedCalls = kAllStages},
+        {.description = "all six missing", .expected = L"-", .expectedCalls = kAllStages},
     };
 }
 
@@ -76,20 +132,6 @@ TEST(MachineModelProbeTest, TriesComputerSystemThenBaseboardThenBios)
         EXPECT_EQ(GetMachineModel(fake.AsQuery()), row.expected) << row.description;
         EXPECT_EQ(fake.calls, row.expectedCalls) << row.description;
     }
-}
-
-// The list the support tool prints is what the two probes ask for, when nothing answers.
-TEST(MachineModelProbeTest, TheProbesAskForExactlyTheListedProperties)
-{
-    testing_wmi::RecordingWmiQuery fake;
-    EXPECT_EQ(GetProcessorName(fake.AsQuery()), kMissingValue);
-    EXPECT_EQ(GetMachineModel(fake.AsQuery()), kMissingValue);
-
-    std::vector<std::wstring> listed;
-    for (const auto& [className, propertyName] : kProbedWmiProperties) {
-        listed.push_back(std::wstring(className) + L"." + propertyName);
-    }
-    EXPECT_EQ(fake.calls, listed);
 }
 
 // Firmware strings as they were found in the field: each one, as a computer-system

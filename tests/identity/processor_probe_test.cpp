@@ -16,9 +16,9 @@ const std::wstring kManufacturer = L"Win32_Processor.Manufacturer";
 struct ProcessorCase {
     const char* description;
     // "-" is what the query delivers for a missing property.
-    std::wstring name;
-    std::wstring caption;
-    std::wstring manufacturer;
+    std::wstring name = L"-";
+    std::wstring caption = L"-";
+    std::wstring manufacturer = L"-";
     std::wstring expected;
     std::vector<std::wstring> expectedCalls;
 };
@@ -32,25 +32,59 @@ std::vector<ProcessorCase> ProcessorCases()
     // A supplementary character is two code units; the cut may separate them.
     const std::wstring straddling = std::wstring(59, L'a') + L"\xD83D\xDE00";
     return {
-        {"a present name ends the search", L"Intel(R) Xeon(R) Processor @ 2.00GHz",
-            L"Intel64 Family 6 Model 85 Stepping 4", L"GenuineIntel", L"Intel(R) Xeon(R) Processor @ 2.00GHz", {kName}},
-        {"a real name of exactly 60 stays whole", L"Snapdragon(R) X Elite - X1E78100 - Qualcomm(R) Oryon(TM) CPU", L"-",
-            L"-", L"Snapdragon(R) X Elite - X1E78100 - Qualcomm(R) Oryon(TM) CPU", {kName}},
-        {"a name of 60 stays whole", sixty, L"-", L"-", sixty, {kName}},
-        {"a name of 61 loses its last unit", sixty + L"Z", L"-", L"-", sixty, {kName}},
-        {"a cut of 70 ends in the blank at 60, not trimmed", cut60 + std::wstring(10, L'y'), L"-", L"-", cut60,
-            {kName}},
-        {"the cut counts code units", straddling, L"-", L"-", std::wstring(59, L'a') + L"\xD83D", {kName}},
-        {"a missing name falls back to the caption", L"-", L"Intel64 Family 6 Model 85 Stepping 4", L"GenuineIntel",
-            L"Intel64 Family 6 Model 85 Stepping 4", {kName, kCaption}},
-        {"the caption is cut to 60 as well", L"-", longCaption, L"GenuineIntel", longCaption.substr(0, 60),
-            {kName, kCaption}},
-        {"a missing name and caption fall back to the manufacturer", L"-", L"-", L"AuthenticAMD", L"AuthenticAMD",
-            {kName, kCaption, kManufacturer}},
-        {"the manufacturer is never cut", L"-", L"-", longVendor, longVendor, {kName, kCaption, kManufacturer}},
-        {"all three missing", L"-", L"-", L"-", L"-", {kName, kCaption, kManufacturer}},
-        {"two hyphens are text, not the missing mark", L"--", L"Caption", L"Vendor", L"--", {kName}},
-        {"a caption of two hyphens is text", L"-", L"--", L"Vendor", L"--", {kName, kCaption}},
+        {.description = "a present name ends the search",
+            .name = L"Intel(R) Xeon(R) Processor @ 2.00GHz",
+            .caption = L"Intel64 Family 6 Model 85 Stepping 4",
+            .manufacturer = L"GenuineIntel",
+            .expected = L"Intel(R) Xeon(R) Processor @ 2.00GHz",
+            .expectedCalls = {kName}},
+        {.description = "a real name of exactly 60 stays whole",
+            .name = L"Snapdragon(R) X Elite - X1E78100 - Qualcomm(R) Oryon(TM) CPU",
+            .expected = L"Snapdragon(R) X Elite - X1E78100 - Qualcomm(R) Oryon(TM) CPU",
+            .expectedCalls = {kName}},
+        {.description = "a name of 60 stays whole", .name = sixty, .expected = sixty, .expectedCalls = {kName}},
+        {.description = "a name of 61 loses its last unit",
+            .name = sixty + L"Z",
+            .expected = sixty,
+            .expectedCalls = {kName}},
+        {.description = "a cut of 70 ends in the blank at 60, not trimmed",
+            .name = cut60 + std::wstring(10, L'y'),
+            .expected = cut60,
+            .expectedCalls = {kName}},
+        {.description = "the cut counts code units",
+            .name = straddling,
+            .expected = std::wstring(59, L'a') + L"\xD83D",
+            .expectedCalls = {kName}},
+        {.description = "a missing name falls back to the caption",
+            .caption = L"Intel64 Family 6 Model 85 Stepping 4",
+            .manufacturer = L"GenuineIntel",
+            .expected = L"Intel64 Family 6 Model 85 Stepping 4",
+            .expectedCalls = {kName, kCaption}},
+        {.description = "the caption is cut to 60 as well",
+            .caption = longCaption,
+            .manufacturer = L"GenuineIntel",
+            .expected = longCaption.substr(0, 60),
+            .expectedCalls = {kName, kCaption}},
+        {.description = "a missing name and caption fall back to the manufacturer",
+            .manufacturer = L"AuthenticAMD",
+            .expected = L"AuthenticAMD",
+            .expectedCalls = {kName, kCaption, kManufacturer}},
+        {.description = "the manufacturer is never cut",
+            .manufacturer = longVendor,
+            .expected = longVendor,
+            .expectedCalls = {kName, kCaption, kManufacturer}},
+        {.description = "all three missing", .expected = L"-", .expectedCalls = {kName, kCaption, kManufacturer}},
+        {.description = "two hyphens are text, not the missing mark",
+            .name = L"--",
+            .caption = L"Caption",
+            .manufacturer = L"Vendor",
+            .expected = L"--",
+            .expectedCalls = {kName}},
+        {.description = "a caption of two hyphens is text",
+            .caption = L"--",
+            .manufacturer = L"Vendor",
+            .expected = L"--",
+            .expectedCalls = {kName, kCaption}},
     };
 }
 

@@ -43,19 +43,43 @@ struct CompositionCase {
 };
 
 const CompositionCase kCompositionCases[] = {
-    {L"11", L"-", L"16GB", L"-", L"Mozilla/5.0 (Windows 11; -/16GB; -;Lumora)"},
-    {L"10", L"Intel i7-10750H", L"7.9GB", L"Acme Inc. / Book 15",
-        L"Mozilla/5.0 (Windows 10; Intel i7-10750H/7 9GB; Acme Inc Book 15;Lumora)"},
-    {L"6", L"AMD Ryzen 7 5800H", L"10.0GB", L"The Wine Project Wine",
-        L"Mozilla/5.0 (Windows 6; AMD Ryzen 7 5800H/10 0GB; The Wine Project Wine;Lumora)"},
-    {L"10", L"Intel  Celeron  N4020   @ 1.10GHz", L"4.0GB", L"ASUSTeK COMPUTER INC. X515MA",
-        L"Mozilla/5.0 (Windows 10; Intel Celeron N4020 1 10GHz/4 0GB; ASUSTeK COMPUTER INC "
-        L"X515MA;Lumora)"},
-    {L"", L"", L"", L"", L"Mozilla/5.0 (Windows -; -/-; -;Lumora)"},
-    {L";", L"/", L"()", L"*", L"Mozilla/5.0 (Windows -; -/-; -;Lumora)"},
-    {L"  11  ", L"Intel(R) Core(TM) i7-8550U CPU @ 1.80GHz", L"16GB", L"Caf\u00E9 (Book_Pro 14)",
-        L"Mozilla/5.0 (Windows 11; Intel R Core TM i7-8550U CPU 1 80GHz/16GB; Caf\u00E9 Book Pro "
-        L"14;Lumora)"},
+    {.os = L"11",
+        .processor = L"-",
+        .memory = L"16GB",
+        .model = L"-",
+        .expectedHead = L"Mozilla/5.0 (Windows 11; -/16GB; -;Lumora)"},
+    {.os = L"10",
+        .processor = L"Intel i7-10750H",
+        .memory = L"7.9GB",
+        .model = L"Acme Inc. / Book 15",
+        .expectedHead = L"Mozilla/5.0 (Windows 10; Intel i7-10750H/7 9GB; Acme Inc Book 15;Lumora)"},
+    {.os = L"6",
+        .processor = L"AMD Ryzen 7 5800H",
+        .memory = L"10.0GB",
+        .model = L"The Wine Project Wine",
+        .expectedHead = L"Mozilla/5.0 (Windows 6; AMD Ryzen 7 5800H/10 0GB; The Wine Project Wine;Lumora)"},
+    {.os = L"10",
+        .processor = L"Intel  Celeron  N4020   @ 1.10GHz",
+        .memory = L"4.0GB",
+        .model = L"ASUSTeK COMPUTER INC. X515MA",
+        .expectedHead = L"Mozilla/5.0 (Windows 10; Intel Celeron N4020 1 10GHz/4 0GB; ASUSTeK COMPUTER INC "
+                        L"X515MA;Lumora)"},
+    {.os = L"",
+        .processor = L"",
+        .memory = L"",
+        .model = L"",
+        .expectedHead = L"Mozilla/5.0 (Windows -; -/-; -;Lumora)"},
+    {.os = L";",
+        .processor = L"/",
+        .memory = L"()",
+        .model = L"*",
+        .expectedHead = L"Mozilla/5.0 (Windows -; -/-; -;Lumora)"},
+    {.os = L"  11  ",
+        .processor = L"Intel(R) Core(TM) i7-8550U CPU @ 1.80GHz",
+        .memory = L"16GB",
+        .model = L"Caf\u00E9 (Book_Pro 14)",
+        .expectedHead = L"Mozilla/5.0 (Windows 11; Intel R Core TM i7-8550U CPU 1 80GHz/16GB; Caf\u00E9 Book Pro "
+                        L"14;Lumora)"},
 };
 
 TEST(UserAgentTest, LaysOutTheSanitisedFields)

@@ -118,24 +118,49 @@ TEST_F(EnvironmentTest, EnvironmentNeedsASingleThreadedApartment)
 struct FaultCase {
     const char* name;
     const wchar_t* faults;
-    HRESULT environment;
-    HRESULT controller;
-    bool view;
-    HRESULT settings;
-    HRESULT settings2;
-    HRESULT putUserAgent;
+    HRESULT environment{};
+    HRESULT controller{};
+    bool view{};
+    HRESULT settings{};
+    HRESULT settings2{};
+    HRESULT putUserAgent{};
 };
 
 // A step that a fault cuts short is not reached: later expectations are unused.
 const FaultCase kFaultCases[] = {
-    {"none", L"", S_OK, S_OK, true, S_OK, S_OK, S_OK},
-    {"environment", L"environment", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), {}, {}, {}, {}, {}},
-    {"controller", L"controller", S_OK, E_FAIL, {}, {}, {}, {}},
-    {"no_view", L"no-view", S_OK, S_OK, false, {}, {}, {}},
-    {"settings", L"settings", S_OK, S_OK, true, E_FAIL, {}, {}},
-    {"no_settings2", L"no-settings2", S_OK, S_OK, true, S_OK, E_NOINTERFACE, {}},
-    {"reject_user_agent", L"reject-user-agent", S_OK, S_OK, true, S_OK, S_OK, E_ACCESSDENIED},
-    {"two_at_once", L" no-view , controller ", S_OK, E_FAIL, {}, {}, {}, {}},
+    {.name = "none",
+        .faults = L"",
+        .environment = S_OK,
+        .controller = S_OK,
+        .view = true,
+        .settings = S_OK,
+        .settings2 = S_OK,
+        .putUserAgent = S_OK},
+    {.name = "environment", .faults = L"environment", .environment = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
+    {.name = "controller", .faults = L"controller", .environment = S_OK, .controller = E_FAIL},
+    {.name = "no_view", .faults = L"no-view", .environment = S_OK, .controller = S_OK, .view = false},
+    {.name = "settings",
+        .faults = L"settings",
+        .environment = S_OK,
+        .controller = S_OK,
+        .view = true,
+        .settings = E_FAIL},
+    {.name = "no_settings2",
+        .faults = L"no-settings2",
+        .environment = S_OK,
+        .controller = S_OK,
+        .view = true,
+        .settings = S_OK,
+        .settings2 = E_NOINTERFACE},
+    {.name = "reject_user_agent",
+        .faults = L"reject-user-agent",
+        .environment = S_OK,
+        .controller = S_OK,
+        .view = true,
+        .settings = S_OK,
+        .settings2 = S_OK,
+        .putUserAgent = E_ACCESSDENIED},
+    {.name = "two_at_once", .faults = L" no-view , controller ", .environment = S_OK, .controller = E_FAIL},
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out)

@@ -248,11 +248,14 @@ struct ResponseCase {
 };
 
 const ResponseCase kResponseCases[] = {
-    {"ok", L"/", L"Pasar Raya", L"http://pasar.example/"},
-    {"error status shows the body", L"/missing", L"Not here", L"http://pasar.example/missing"},
-    {"redirect followed", L"/old", L"Pasar Raya", L"http://pasar.example/"},
-    {"relative redirect", L"/shop/old", L"Shop", L"http://pasar.example/shop/new"},
-    {"page refresh", L"/refresh", L"Shop", L"http://pasar.example/shop/new"},
+    {.name = "ok", .path = L"/", .title = L"Pasar Raya", .source = L"http://pasar.example/"},
+    {.name = "error status shows the body",
+        .path = L"/missing",
+        .title = L"Not here",
+        .source = L"http://pasar.example/missing"},
+    {.name = "redirect followed", .path = L"/old", .title = L"Pasar Raya", .source = L"http://pasar.example/"},
+    {.name = "relative redirect", .path = L"/shop/old", .title = L"Shop", .source = L"http://pasar.example/shop/new"},
+    {.name = "page refresh", .path = L"/refresh", .title = L"Shop", .source = L"http://pasar.example/shop/new"},
 };
 
 TEST_F(NavigationTest, ResponsesBecomeTheDocument)

@@ -21,8 +21,8 @@
 // What the site's document at "/" is.
 struct SitePage {
     std::wstring title;
-    std::wstring lateTitle; // set by the page's script 300 ms after its load event; none when empty
-    std::wstring background; // a CSS colour: the page is only that colour; a small page with an image when empty
+    std::wstring lateTitle{}; // set by the page's script 300 ms after its load event; none when empty
+    std::wstring background{}; // a CSS colour: the page is only that colour; a small page with an image when empty
     std::chrono::milliseconds documentDelay{0}; // how long the site holds back its answer for "/"
 };
 

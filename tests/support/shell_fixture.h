@@ -53,10 +53,11 @@ protected:
     ::testing::AssertionResult CloseAndExpectExitCodeZero();
     Journal CurrentJournal() const { return ReadJournal(m_journalPath); }
 
-    SitePage m_sitePage{kSiteTitle, {}, {}, {}};
+    SitePage m_sitePage{.title = kSiteTitle};
     bool m_ignoreCertificateErrors = true; // the runtime is told to accept the site's certificate
     LoopbackSite m_site;
     bool m_needsStandin = false; // the case reads the journal or injects faults
+    EnvironmentOverrides m_environment; // more variables for the shell, set by the case
     ChildProcess m_shell;
     HWND m_window = nullptr;
     std::wstring m_firstCaption; // as read the moment the window was found
