@@ -9,7 +9,6 @@
 #include "app/window_placement.h"
 #include "browser/bring_up.h"
 #include "browser/shell_globals.h"
-#include "identity/user_agent.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
 {
@@ -32,7 +31,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
     // and the runtime takes far longer to deliver the controller than the probes take.
     // The window has brought up the display driver by now, which the first WMI query
     // under Wine would otherwise deadlock with, from a library's DllMain.
-    StartUserAgentProbes();
+    StartUserAgentProbesForMainWindow();
 
     MSG message{};
     while (GetMessageW(&message, nullptr, 0, 0)) {

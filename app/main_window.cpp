@@ -61,6 +61,18 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         }
         return 0;
 
+    // The user agent's probes are done, or the wait for them is over.
+    case kUserAgentProbesFinishedMessage:
+        ResumeBringUp();
+        return 0;
+
+    case WM_TIMER:
+        if (wParam == kUserAgentWaitTimer) {
+            ResumeBringUp();
+            return 0;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+
     case WM_DESTROY:
         SaveWindowPlacement(window);
         DetachBrowserHandlers();

@@ -1,10 +1,10 @@
 // probe_timing [repetitions]: what composing the user agent costs on this machine.
 // Prints wall-clock figures from QueryPerformanceCounter, the first call and the
-// median, minimum and maximum of the repetitions that follow it: BuildUserAgent on a
-// single-threaded apartment, as the shell's UI thread calls it (its first call is the
-// process's first WMI work, cold: COM and the WMI provider load inside it), then each
-// probe and each WMI query the probes make, on a thread outside any apartment as the
-// probes' worker runs them.
+// median, minimum and maximum of the repetitions that follow it: the user agent's
+// composition on a single-threaded apartment, as the shell's UI thread makes it (no WMI
+// there), then, on a thread outside any apartment as the probes' worker runs them, the
+// worker's two probes together (their first run is the process's first WMI work, cold:
+// COM and the WMI provider load inside it), each probe and each WMI query the probes make.
 
 #include <windows.h>
 #include <objbase.h>
@@ -22,7 +22,7 @@
 #include "identity/os_version_probe.h"
 #include "identity/processor_name_normalizer.h"
 #include "identity/processor_probe.h"
-#include "identity/user_agent.h"
+#include "identity/user_agent_win.h"
 #include "identity/wmi_query.h"
 
 namespace {
@@ -74,12 +74,19 @@ int main(int argc, char** argv)
     std::printf("%d repetitions after the first call; milliseconds\n", repetitions);
     std::printf("%-58s %10s %10s %10s %10s\n", "", "first", "median", "min", "max");
 
-    // The shell's UI thread: a single-threaded apartment that waits for the probes.
+    // The shell's UI thread: a single-threaded apartment that takes what the worker gave.
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     Report(
-        "BuildUserAgent (first: cold)", [] { ProbeUserAgent(); }, repetitions);
+        "ComposeUserAgentSoFar", [] { ComposeUserAgentSoFar(); }, repetitions);
 
     std::thread([repetitions] {
+        Report(
+            "  the worker's probes (first: cold)",
+            [] {
+                NormalizeProcessorName(GetProcessorName());
+                GetMachineModel();
+            },
+            repetitions);
         Report(
             "  GetOsVersionLabel", [] { GetOsVersionLabel(); }, repetitions);
         Report(

@@ -8,10 +8,59 @@
 #include "browser/loading_page.h"
 #include "browser/user_agent_application.h"
 #include "build_settings.h"
-#include "identity/user_agent.h"
+#include "identity/user_agent_win.h"
 #include "wil/resource.h"
 
 using Microsoft::WRL::Callback;
+
+namespace {
+
+void StopWaitingForUserAgent()
+{
+    if (g_bringUpAwaitsUserAgent) {
+        g_bringUpAwaitsUserAgent = false;
+        KillTimer(g_hWnd, kUserAgentWaitTimer);
+    }
+}
+
+// The rest of bring-up, once the view is there and the user agent can be composed.
+void ApplyUserAgentAndNavigate()
+{
+    // The user agent is in place before the first request leaves.
+    BuildUserAgent();
+    SetUserAgentWithFallback(g_webview);
+
+    // Registered before the first navigation, so the loading page's title is mirrored too.
+    {
+        const auto handler = Callback<ICoreWebView2DocumentTitleChangedEventHandler>(OnDocumentTitleChanged);
+        if (handler) {
+            g_webview->add_DocumentTitleChanged(handler.Get(), &g_titleChangedToken);
+        }
+    }
+
+    const std::wstring page = LoadLoadingPageHtml();
+    if (!page.empty()) {
+        g_webview->NavigateToString(page.c_str());
+    } else {
+        g_webview->Navigate(kStartUrl);
+    }
+}
+
+} // namespace
+
+void StartUserAgentProbesForMainWindow()
+{
+    StartUserAgentProbes(g_hWnd, kUserAgentProbesFinishedMessage);
+}
+
+void ResumeBringUp()
+{
+    if (!g_bringUpAwaitsUserAgent) {
+        return;
+    }
+    StopWaitingForUserAgent();
+    ApplyUserAgentAndNavigate();
+}
 
 void RequestBrowserEnvironment()
 {
@@ -34,6 +83,7 @@ void FitBrowserToClientArea(HWND window)
 
 void DetachBrowserHandlers()
 {
+    StopWaitingForUserAgent();
     if (!g_webview) {
         return;
     }
@@ -76,23 +126,14 @@ HRESULT OnControllerCompleted(HRESULT errorCode, ICoreWebView2Controller* contro
         return S_OK;
     }
 
-    // The user agent is in place before the first request leaves.
-    BuildUserAgent();
-    SetUserAgentWithFallback(g_webview);
-
-    // Registered before the first navigation, so the loading page's title is mirrored too.
-    {
-        const auto handler = Callback<ICoreWebView2DocumentTitleChangedEventHandler>(OnDocumentTitleChanged);
-        if (handler) {
-            g_webview->add_DocumentTitleChanged(handler.Get(), &g_titleChangedToken);
-        }
-    }
-
-    const std::wstring page = LoadLoadingPageHtml();
-    if (!page.empty()) {
-        g_webview->NavigateToString(page.c_str());
+    // The window goes on handling its messages while the probes' worker is at work; the
+    // user agent waits for its values, but not beyond the bound.
+    if (UserAgentProbesFinished()) {
+        ApplyUserAgentAndNavigate();
+    } else if (SetTimer(g_hWnd, kUserAgentWaitTimer, kUserAgentWaitMilliseconds, nullptr) != 0) {
+        g_bringUpAwaitsUserAgent = true;
     } else {
-        g_webview->Navigate(kStartUrl);
+        ApplyUserAgentAndNavigate();
     }
     return S_OK;
 }

@@ -11,3 +11,5 @@ std::wstring g_userAgent;
 
 EventRegistrationToken g_titleChangedToken{};
 EventRegistrationToken g_webResourceRequestedToken{};
+
+bool g_bringUpAwaitsUserAgent = false;

@@ -2,7 +2,9 @@
 // window handle is written once by WinMain (null when creation failed); the browser
 // references stay empty until the controller has arrived (the view may stay empty even
 // then); a token of zero means that no handler of that kind is registered; the user
-// agent is empty until BuildUserAgent has run.
+// agent is empty until BuildUserAgent has run. Bring-up awaits the user agent only
+// between the controller's arrival and the probes' end or the end of the wait for them,
+// and only while the window exists.
 #pragma once
 
 #include <windows.h>
@@ -21,3 +23,5 @@ extern std::wstring g_userAgent;
 
 extern EventRegistrationToken g_titleChangedToken;
 extern EventRegistrationToken g_webResourceRequestedToken;
+
+extern bool g_bringUpAwaitsUserAgent;

@@ -3,7 +3,7 @@
 #include <wrl/event.h>
 
 #include "browser/shell_globals.h"
-#include "identity/user_agent.h"
+#include "identity/user_agent_win.h"
 
 using Microsoft::WRL::Callback;
 
@@ -16,7 +16,7 @@ constexpr wchar_t kEveryUri[] = L"*";
 
 void BuildUserAgent()
 {
-    g_userAgent = ProbeUserAgent();
+    g_userAgent = ComposeUserAgentSoFar();
 }
 
 void SetUserAgentWithFallback(wil::com_ptr_t<ICoreWebView2, wil::err_exception_policy>& view)

@@ -6,8 +6,8 @@
 
 #include "wil/com.h"
 
-// Replaces g_userAgent with the user agent the probes compose (see ProbeUserAgent);
-// only the UI thread touches g_userAgent.
+// Replaces g_userAgent with the user agent composed from what the probes have delivered
+// (see ComposeUserAgentSoFar); only the UI thread touches g_userAgent.
 void BuildUserAgent();
 
 // Tries the settings route first; only when it does not succeed, and no request handler

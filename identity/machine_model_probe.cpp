@@ -1,31 +1,46 @@
 #include "identity/machine_model_probe.h"
 
+#include <string_view>
+
 #include "identity/text.h"
 
 namespace {
 
-struct ModelSource {
-    const wchar_t* className;
-    const wchar_t* makeProperty;
-    const wchar_t* modelProperty;
-};
-
-// Tried in this order; the first that yields any text wins.
-constexpr ModelSource kModelSources[] = {
-    {L"Win32_ComputerSystem", L"Manufacturer", L"Model"},
-    {L"Win32_BaseBoard", L"Manufacturer", L"Product"},
-    {L"Win32_BIOS", L"Manufacturer", L"SMBIOSBIOSVersion"},
-};
+// Each make is followed by the model of its own class, and each model follows its make.
+constexpr bool MakesPairWithModels()
+{
+    const WmiProperty* make = nullptr;
+    for (const WmiProperty& property : kProbedWmiProperties) {
+        if (make != nullptr
+            && (property.use != WmiUse::Model
+                || std::wstring_view(property.className) != std::wstring_view(make->className))) {
+            return false;
+        }
+        if (make == nullptr && property.use == WmiUse::Model) {
+            return false;
+        }
+        make = property.use == WmiUse::Make ? &property : nullptr;
+    }
+    return make == nullptr;
+}
+static_assert(MakesPairWithModels(), "every make in kProbedWmiProperties is followed by its class's model");
 
 } // namespace
 
 std::wstring GetMachineModel(const WmiPropertyQuery& query)
 {
-    for (const ModelSource& source : kModelSources) {
-        const std::wstring className = source.className;
-        // Both values of a source are read before either is looked at.
-        const std::wstring make = query(className, source.makeProperty);
-        const std::wstring model = query(className, source.modelProperty);
+    // The classes are tried in the table's order; the first that yields any text wins.
+    std::wstring make;
+    for (const WmiProperty& property : kProbedWmiProperties) {
+        if (property.use == WmiUse::Make) {
+            // Both values of a class are read before either is looked at.
+            make = query(property.className, property.propertyName);
+            continue;
+        }
+        if (property.use != WmiUse::Model) {
+            continue;
+        }
+        const std::wstring model = query(property.className, property.propertyName);
 
         std::wstring joined;
         if (!IsMissingValue(make)) {

@@ -6,6 +6,20 @@
 
 namespace {
 
+constexpr const WmiProperty* LastProcessorText()
+{
+    const WmiProperty* last = nullptr;
+    for (const WmiProperty& property : kProbedWmiProperties) {
+        if (property.use == WmiUse::ProcessorText) {
+            last = &property;
+        }
+    }
+    return last;
+}
+
+// The vendor text: the last resort, short by nature, so it is taken whole.
+constexpr const WmiProperty* kLastProcessorText = LastProcessorText();
+
 std::wstring CutToProcessorNameLength(std::wstring value)
 {
     if (value.size() > kMaxProcessorNameLength) {
@@ -18,15 +32,17 @@ std::wstring CutToProcessorNameLength(std::wstring value)
 
 std::wstring GetProcessorName(const WmiPropertyQuery& query)
 {
-    const std::wstring processorClass = L"Win32_Processor";
-    std::wstring name = query(processorClass, L"Name");
-    if (!IsMissingValue(name)) {
-        return CutToProcessorNameLength(std::move(name));
+    for (const WmiProperty& property : kProbedWmiProperties) {
+        if (property.use != WmiUse::ProcessorText) {
+            continue;
+        }
+        std::wstring text = query(property.className, property.propertyName);
+        if (&property == kLastProcessorText) {
+            return text;
+        }
+        if (!IsMissingValue(text)) {
+            return CutToProcessorNameLength(std::move(text));
+        }
     }
-    std::wstring caption = query(processorClass, L"Caption");
-    if (!IsMissingValue(caption)) {
-        return CutToProcessorNameLength(std::move(caption));
-    }
-    // The vendor text is the last resort and short by nature: it is taken whole.
-    return query(processorClass, L"Manufacturer");
+    return std::wstring(kMissingValue);
 }

@@ -1,8 +1,8 @@
-#include "identity/user_agent.h"
-
-#include <windows.h>
+#include "identity/user_agent_win.h"
 
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 #include "identity/machine_model_probe.h"
@@ -10,85 +10,81 @@
 #include "identity/os_version_probe.h"
 #include "identity/processor_name_normalizer.h"
 #include "identity/processor_probe.h"
+#include "identity/text.h"
+#include "identity/user_agent.h"
 #include "wil/resource.h"
 
 namespace {
 
-struct ProbeValues {
-    std::wstring osLabel;
-    std::wstring processorLabel;
-    std::wstring memoryLabel;
-    std::wstring machineModel;
+// What the worker has delivered so far, shared with the thread that started it. Each side
+// holds its own reference: the worker may still be in a WMI query that never returns
+// when the process exits, and the process then ends without waiting for it.
+struct ProbeShare {
+    HWND window = nullptr;
+    UINT message = 0;
+    std::mutex lock;
+    std::optional<std::wstring> processorLabel;
+    std::optional<std::wstring> machineModel;
 };
 
-ProbeValues RunProbes()
-{
-    // One statement per probe: they run in this order, each finished before the next.
-    ProbeValues values;
-    values.osLabel = GetOsVersionLabel();
-    const std::wstring processorName = GetProcessorName();
-    values.processorLabel = NormalizeProcessorName(processorName);
-    values.memoryLabel = GetMemoryLabel();
-    values.machineModel = GetMachineModel();
-    return values;
-}
-
-// One run of the probes on a thread of its own. The thread and its starter share the
-// values: the starter reads them only once the thread has ended, and the thread may
-// still be querying when the process exits and this side is destroyed.
-struct ProbeWorker {
-    wil::unique_handle thread;
-    std::shared_ptr<ProbeValues> values;
-};
-
-// A new thread is in no apartment, so each WMI query can join the multithreaded one
-// for its duration. An exception from the probes (memory exhausted) ends the process.
+// An exception from the probes (memory exhausted) ends the process.
 DWORD WINAPI ProbeThreadMain(void* parameter) noexcept
 {
-    const std::unique_ptr<std::shared_ptr<ProbeValues>> values(static_cast<std::shared_ptr<ProbeValues>*>(parameter));
-    **values = RunProbes();
+    const std::unique_ptr<std::shared_ptr<ProbeShare>> reference(static_cast<std::shared_ptr<ProbeShare>*>(parameter));
+    ProbeShare& share = **reference;
+    std::wstring processorLabel = NormalizeProcessorName(GetProcessorName());
+    {
+        const std::lock_guard guard(share.lock);
+        share.processorLabel = std::move(processorLabel);
+    }
+    std::wstring machineModel = GetMachineModel();
+    {
+        const std::lock_guard guard(share.lock);
+        share.machineModel = std::move(machineModel);
+    }
+    PostMessageW(share.window, share.message, 0, 0);
     return 0;
 }
 
-// Empty when no thread could be started.
-ProbeWorker StartProbeWorker()
-{
-    ProbeWorker worker;
-    worker.values = std::make_shared<ProbeValues>();
-    auto threadShare = std::make_unique<std::shared_ptr<ProbeValues>>(worker.values);
-    worker.thread.reset(CreateThread(nullptr, 0, ProbeThreadMain, threadShare.get(), 0, nullptr));
-    if (worker.thread) {
-        threadShare.release(); // the thread's own from now on
-    } else {
-        worker.values.reset();
-    }
-    return worker;
-}
-
-ProbeValues FinishProbeWorker(ProbeWorker worker)
-{
-    WaitForSingleObject(worker.thread.get(), INFINITE);
-    return std::move(*worker.values);
-}
-
-// Started by StartUserAgentProbes and taken by ProbeUserAgent, both on the UI thread.
-ProbeWorker g_probeWorker;
+// Set by StartUserAgentProbes when its worker started; read on the same thread.
+std::shared_ptr<ProbeShare> g_probeShare;
 
 } // namespace
 
-void StartUserAgentProbes()
+void StartUserAgentProbes(HWND window, UINT message)
 {
-    g_probeWorker = StartProbeWorker();
+    auto share = std::make_shared<ProbeShare>();
+    share->window = window;
+    share->message = message;
+    auto threadReference = std::make_unique<std::shared_ptr<ProbeShare>>(share);
+    const wil::unique_handle thread(CreateThread(nullptr, 0, ProbeThreadMain, threadReference.get(), 0, nullptr));
+    if (thread) {
+        threadReference.release(); // the thread's own from now on
+        g_probeShare = std::move(share);
+    } else {
+        g_probeShare.reset();
+    }
 }
 
-std::wstring ProbeUserAgent()
+bool UserAgentProbesFinished()
 {
-    // Taken, so that a later call probes anew.
-    ProbeWorker worker = std::exchange(g_probeWorker, ProbeWorker{});
-    if (!worker.thread) {
-        worker = StartProbeWorker();
+    if (!g_probeShare) {
+        return true;
     }
-    // The last resort runs here; on a single-threaded apartment its WMI fields are "-".
-    const ProbeValues values = worker.thread ? FinishProbeWorker(std::move(worker)) : RunProbes();
-    return ComposeUserAgent(values.osLabel, values.processorLabel, values.memoryLabel, values.machineModel);
+    const std::lock_guard guard(g_probeShare->lock);
+    return g_probeShare->machineModel.has_value();
+}
+
+std::wstring ComposeUserAgentSoFar()
+{
+    const std::wstring osLabel = GetOsVersionLabel();
+    const std::wstring memoryLabel = GetMemoryLabel();
+    std::wstring processorLabel(kMissingValue);
+    std::wstring machineModel(kMissingValue);
+    if (g_probeShare) {
+        const std::lock_guard guard(g_probeShare->lock);
+        processorLabel = g_probeShare->processorLabel.value_or(processorLabel);
+        machineModel = g_probeShare->machineModel.value_or(machineModel);
+    }
+    return ComposeUserAgent(osLabel, processorLabel, memoryLabel, machineModel);
 }

@@ -1,6 +1,6 @@
 # The product alone: configures a new build with LUMORA_BUILD_TESTS=OFF, builds its
-# packages, and checks that both exist, that the only programs it links are the shell
-# and the support tool, and that neither the cache nor the build files name anything
+# packages, and checks that both exist, that the only programs it links are the shell,
+# the support tool and the installer's runtime-check plug-in, and that neither the cache nor the build files name anything
 # that only the tests or the developer's tools need (GoogleTest, the Wine emulator,
 # Node, the stand-in runtime, the shell harness, lumora-watch).
 # cmake -DSOURCE=<tree> -DWORK=<new build folder> [-DTOOLCHAIN=<file>] -P build_without_tests.cmake
@@ -33,12 +33,14 @@ if(NOT _zip_count EQUAL 1 OR NOT _installer_count EQUAL 1)
     message(FATAL_ERROR "expected one zip and one installer, found: ${_zips} ${_installers}")
 endif()
 
-# Every program and library the build links, against the product's two programs.
-file(STRINGS "${WORK}/build.ninja" _links REGEX "^build [^:]+: CXX_(EXECUTABLE|SHARED_LIBRARY|MODULE)_LINKER")
+# Every program and library the build links, against the product's two programs and the
+# plug-in packed into the installer.
+file(STRINGS "${WORK}/build.ninja" _links REGEX "^build [^:]+: CXX_(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)_LINKER")
 list(TRANSFORM _links REPLACE "^build ([^:]+):.*$" "\\1")
 list(SORT _links)
-if(NOT _links STREQUAL "app/lumora.exe;tools/lumora-identity.exe")
-    message(FATAL_ERROR "the build without the tests links more than the shell and the support tool: ${_links}")
+if(NOT _links STREQUAL "app/lumora.exe;packaging/nsis-plugins/lumora_runtime.dll;tools/lumora-identity.exe")
+    message(FATAL_ERROR "the build without the tests links more than the shell, the support tool and the "
+        "installer's plug-in: ${_links}")
 endif()
 
 # The tree's and the build's own paths say nothing of their contents: they go first.
@@ -63,5 +65,5 @@ endforeach()
 if(_failures)
     message(FATAL_ERROR "the build without the tests still needs them:\n${_failures}")
 endif()
-message(STATUS "both packages built from the shell and the support tool; cache and build files name no "
-    "test dependency or developer's tool")
+message(STATUS "both packages built from the shell, the support tool and the installer's plug-in; cache and "
+    "build files name no test dependency or developer's tool")

@@ -252,7 +252,7 @@ int main(int argc, char** argv)
     PrintRow(instant.controllerToNavigation);
     PrintRow(slow.controllerToNavigation);
 
-    std::printf("\nBuildUserAgent, cold and warm, and per probe (probe_timing.exe):\n");
+    std::printf("\nComposition, the worker's probes and each probe (probe_timing.exe):\n");
     std::fflush(stdout);
     const std::optional<ProgramOutput> probes
         = RunProgram(WindowsPathFromUnix(LUMORA_PROBE_TIMING_PATH), std::chrono::milliseconds(120'000));

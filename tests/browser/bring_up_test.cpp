@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -9,10 +10,13 @@
 #include "app/main_window.h"
 #include "browser/shell_globals.h"
 #include "build_settings.h"
+#include "identity/text.h"
 #include "identity/user_agent.h"
 #include "task_memory_spy.h"
 #include "test_window.h"
+#include "user_agent_layout.h"
 #include "webview_fakes.h"
+#include "wmi_standin.h"
 
 namespace {
 
@@ -49,6 +53,7 @@ protected:
         g_webviewController.reset();
         g_titleChangedToken = {};
         g_webResourceRequestedToken = {};
+        g_bringUpAwaitsUserAgent = false;
         g_hWnd = nullptr;
     }
 
@@ -222,5 +227,80 @@ INSTANTIATE_TEST_SUITE_P(Titles, DocumentTitle,
         TitleCase{"FailedCallStillFreesTheTitle", E_FAIL, true, L"stale", L"Tarnholt"},
         TitleCase{"SuccessWithoutTitle", S_OK, false, L"", L"Tarnholt"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The controller arrives while the probes' worker is still in WMI, which never answers
+// here (the WMI stand-in): bring-up sizes the view and waits.
+class BringUpBeforeTheProbes : public BringUp {
+protected:
+    void SetUp() override
+    {
+        BringUp::SetUp();
+        if (const std::string reason = WhyTheWmiStandinCannotBeRegistered(); !reason.empty()) {
+            GTEST_SKIP() << reason;
+        }
+        ASSERT_TRUE(m_wmi.Set());
+        StartUserAgentProbesForMainWindow();
+        ASSERT_TRUE(m_wmi.WaitUntilEntered()) << "the worker never reached the stand-in";
+
+        view.settings = &settings;
+        controller.view = &view;
+        ASSERT_EQ(OnControllerCompleted(S_OK, &controller), S_OK);
+    }
+    FakeSettings settings;
+    FakeWebView view;
+    FakeController controller;
+
+private:
+    WedgedWmi m_wmi;
+};
+
+// The wait's timer, as the main window's procedure gets it, ends the wait: the user agent
+// goes out with "-" for the processor and the model, and the first navigation follows.
+TEST_F(BringUpBeforeTheProbes, WaitsForTheTimerAndThenGoesOnWithoutTheirValues)
+{
+    EXPECT_EQ(FakeCalls(), (Calls{L"controller.get_CoreWebView2", BoundsCall(window.get())}));
+    EXPECT_TRUE(g_bringUpAwaitsUserAgent);
+
+    bool timerCame = false;
+    const ULONGLONG deadline = GetTickCount64() + 60'000;
+    while (!timerCame && GetTickCount64() < deadline) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+        MSG message{};
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.hwnd == window.get() && message.message == WM_TIMER && message.wParam == kUserAgentWaitTimer) {
+                timerCame = true;
+                ResumeBringUp();
+            } else {
+                DispatchMessageW(&message);
+            }
+        }
+    }
+    ASSERT_TRUE(timerCame) << "the wait's timer never fired";
+    EXPECT_FALSE(g_bringUpAwaitsUserAgent);
+    EXPECT_EQ(FakeCalls(),
+        (Calls{L"controller.get_CoreWebView2", BoundsCall(window.get()), L"view.get_Settings",
+            L"settings.QueryInterface(Settings2)", L"settings.put_UserAgent(" + g_userAgent + L")",
+            L"view.add_DocumentTitleChanged", L"view.Navigate(" + std::wstring(kStartUrl) + L")"}));
+    const std::optional<testing_user_agent::UserAgentFields> fields = testing_user_agent::SplitUserAgent(g_userAgent);
+    ASSERT_TRUE(fields) << ::testing::PrintToString(g_userAgent);
+    EXPECT_EQ(fields->processor, kMissingValue);
+    EXPECT_EQ(fields->model, kMissingValue);
+
+    // A late word from the worker changes nothing.
+    FakeCalls().clear();
+    ResumeBringUp();
+    EXPECT_TRUE(FakeCalls().empty());
+}
+
+// Closing the window while bring-up waits: the handlers are detached, and nothing follows.
+TEST_F(BringUpBeforeTheProbes, WaitsNoMoreOnceTheWindowGoes)
+{
+    DetachBrowserHandlers();
+    EXPECT_FALSE(g_bringUpAwaitsUserAgent);
+    FakeCalls().clear();
+    ResumeBringUp();
+    EXPECT_TRUE(FakeCalls().empty());
+    EXPECT_EQ(g_titleChangedToken.value, 0);
+}
 
 } // namespace

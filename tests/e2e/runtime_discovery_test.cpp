@@ -1,8 +1,8 @@
 // How the shell finds its browser runtime, seen from outside: with none installed it
-// stays at its first caption and still closes cleanly; a per-user install is found
-// before the per-machine one that the test run provides; the stand-in's build folder,
-// given as a fixed-version runtime, is loaded instead of the installed one (as the
-// tests on Windows load it).
+// stays at its first caption and still closes cleanly; a per-user stable install is
+// found before a per-machine beta; the stand-in's build folder, named by an
+// administrator's policy or given as a fixed-version runtime (as the tests on Windows
+// load it), is loaded instead of the installed one.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -16,7 +16,7 @@
 
 namespace {
 
-// Changes the stable channel's registrations for one test and puts the run's back.
+// Changes the runtime's registrations and policies for one test and puts the run's back.
 class StandinRuntimeDiscoveryTest : public StandinShellTest {
 protected:
     void SetUp() override
@@ -28,23 +28,22 @@ protected:
         if (IsSkipped()) {
             return;
         }
+        m_registrations.emplace();
         m_machine = ReadRuntimeRegistration(HKEY_LOCAL_MACHINE, kStableChannel);
-        m_user = ReadRuntimeRegistration(HKEY_CURRENT_USER, kStableChannel);
-        m_saved = true;
         ASSERT_TRUE(m_machine) << "the test run installs the stand-in runtime per machine";
+        ASSERT_TRUE(ClearRuntimePolicies());
     }
     void TearDown() override
     {
         ShellTest::TearDown();
-        if (m_saved) {
-            WriteRuntimeRegistration(HKEY_LOCAL_MACHINE, kStableChannel, m_machine);
-            WriteRuntimeRegistration(HKEY_CURRENT_USER, kStableChannel, m_user);
+        if (m_registrations) {
+            EXPECT_TRUE(ClearRuntimePolicies());
+            m_registrations.reset();
         }
     }
 
+    std::optional<SavedRuntimeRegistrations> m_registrations;
     std::optional<std::wstring> m_machine;
-    std::optional<std::wstring> m_user;
-    bool m_saved = false;
 };
 
 TEST_F(StandinRuntimeDiscoveryTest, WithoutARuntimeTheWindowStaysAtItsFirstCaptionAndClosesCleanly)
@@ -65,8 +64,11 @@ TEST_F(StandinRuntimeDiscoveryTest, WithoutARuntimeTheWindowStaysAtItsFirstCapti
     EXPECT_TRUE(m_site.Requests().empty());
 }
 
-TEST_F(StandinRuntimeDiscoveryTest, APerUserInstallIsFoundBeforeThePerMachineOne)
+// The channel decides first: the per-machine install comes first only within a channel.
+TEST_F(StandinRuntimeDiscoveryTest, APerUserStableIsFoundBeforeAPerMachineBeta)
 {
+    ASSERT_TRUE(WriteRuntimeRegistration(HKEY_LOCAL_MACHINE, kStableChannel, std::nullopt));
+    ASSERT_TRUE(WriteRuntimeRegistration(HKEY_LOCAL_MACHINE, kBetaChannel, *m_machine));
     const std::optional<std::wstring> variable = EnvironmentVariable(L"LOCALAPPDATA");
     ASSERT_TRUE(variable);
     const std::wstring& localAppData = *variable;
@@ -89,6 +91,22 @@ TEST_F(StandinRuntimeDiscoveryTest, APerUserInstallIsFoundBeforeThePerMachineOne
     EXPECT_EQ(WideFromUtf8(journal.events[*created].Text("module")), library);
     EXPECT_EQ(journal.events[*created].Integer("runtimeType"), 0);
     DeleteFileW(library.c_str());
+}
+
+// An administrator's policy for the shell's own executable name pins its runtime.
+TEST_F(StandinRuntimeDiscoveryTest, ThePolicysFolderIsLoadedAsAFixedVersionRuntime)
+{
+    const std::wstring folder = StandInRuntimeFolder();
+    ASSERT_FALSE(folder.empty()) << "the stand-in's library is not in a runtime folder's layout";
+    ASSERT_TRUE(WriteRuntimePolicy(HKEY_CURRENT_USER, kFolderPolicy, L"lumora.exe", folder));
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(WaitForCaption(kSiteTitle));
+    ASSERT_TRUE(CloseAndExpectExitCodeZero());
+    const Journal journal = CurrentJournal();
+    const std::optional<size_t> created = journal.Find("environment.create");
+    ASSERT_TRUE(created);
+    EXPECT_EQ(WideFromUtf8(journal.events[*created].Text("module")), folder + kRuntimeClientLibrary);
+    EXPECT_EQ(journal.events[*created].Integer("runtimeType"), 1);
 }
 
 TEST_F(StandinShellTest, TheStandInsBuildFolderAsAFixedVersionRuntimeIsLoadedBeforeTheInstalledOne)

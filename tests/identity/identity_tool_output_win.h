@@ -22,6 +22,7 @@ struct ToolOutput {
     DWORD exitCode = 0;
     bool linesEndInCrLf = false; // every line, the last one included
     std::vector<std::wstring> lines;
+    std::string standardError; // as written
 };
 
 // Far beyond the tool's run, WMI start-up in a new prefix included.
@@ -41,6 +42,7 @@ inline ToolOutput RunIdentityTool()
     }
     result.started = true;
     result.exitCode = child->exitCode;
+    result.standardError = child->standardError;
     // Output that is not valid UTF-8 yields no lines at all.
     const std::wstring text = WideFromValidUtf8(child->standardOutput).value_or(std::wstring());
     result.linesEndInCrLf = text.ends_with(L"\r\n");

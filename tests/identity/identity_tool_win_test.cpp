@@ -1,5 +1,6 @@
 // The diagnostic tool, run as its users run it: a child process whose output is read
-// from a pipe; with the run's browser runtime, without one, and with a per-user one.
+// from a pipe; with the run's browser runtime, without one, with a per-user one, and
+// with a fixed-version folder from a policy or the variable.
 
 #include <windows.h>
 
@@ -19,12 +20,15 @@
 #include "identity/os_version_probe.h"
 #include "identity/processor_name_normalizer.h"
 #include "identity/processor_probe.h"
+#include "identity/text.h"
 #include "identity/user_agent.h"
 #include "identity/wmi_query.h"
 #include "identity_tool_output_win.h"
 #include "runtime_registration.h"
+#include "test_host.h"
 #include "user_agent_layout.h"
 #include "wil/resource.h"
+#include "wmi_standin.h"
 
 namespace {
 
@@ -98,39 +102,95 @@ TEST(IdentityToolTest, FirstLineIsTheUserAgentAndTheLinesBelowAgreeWithIt)
         EXPECT_EQ(line.substr(label.size()), QueryWmiProperty(raw[i].first, raw[i].second)) << "line " << 7 + i;
     }
     EXPECT_TRUE(output.lines[15].starts_with(L"WebView2 Runtime: "));
+    EXPECT_EQ(output.standardError, "") << "every query answered";
 }
 
-// The registrations of both hives for one test; the run's are put back afterwards.
+// A WMI that never answers: the tool still ends, prints every line with "-" for each WMI
+// value and the values made from them, and names each query that did not answer on
+// standard error.
+TEST(IdentityToolTest, WithWmiWedgedEndsAndSaysWhichQueriesDidNotAnswer)
+{
+    if (const std::string reason = WhyTheWmiStandinCannotBeRegistered(); !reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
+    WedgedWmi wmi;
+    ASSERT_TRUE(wmi.Set());
+
+    const testing_tool::ToolOutput output = testing_tool::RunIdentityTool();
+    ASSERT_TRUE(output.started) << "the tool did not end";
+    EXPECT_EQ(wmi.Calls().entered, 1) << "the tool did not ask the stand-in";
+    EXPECT_EQ(output.exitCode, 0u);
+    EXPECT_TRUE(output.linesEndInCrLf);
+    ASSERT_EQ(output.lines.size(), 16u);
+
+    const std::optional<testing_user_agent::UserAgentFields> fields
+        = testing_user_agent::SplitUserAgent(output.lines[0]);
+    ASSERT_TRUE(fields) << ::testing::PrintToString(output.lines[0]);
+    EXPECT_EQ(fields->processor, kMissingValue);
+    EXPECT_EQ(fields->model, kMissingValue);
+    EXPECT_EQ(fields->os, SanitizeUserAgentField(GetOsVersionLabel()));
+    EXPECT_EQ(fields->memory, SanitizeUserAgentField(GetMemoryLabel()));
+    for (const wchar_t* label : {L"Processor name", L"Normalised processor", L"Machine model"}) {
+        EXPECT_EQ(testing_tool::LabelledValue(output, label), std::wstring(kMissingValue)) << label;
+    }
+    std::vector<std::string> unanswered;
+    for (std::size_t i = 0; i < std::size(kProbedWmiProperties); ++i) {
+        const std::wstring name
+            = std::wstring(kProbedWmiProperties[i].className) + L"." + kProbedWmiProperties[i].propertyName;
+        EXPECT_EQ(output.lines[6 + i], name + L": -");
+        unanswered.push_back("lumora-identity: WMI did not answer the query for " + Utf8FromWide(name)
+            + " within 10 s; it counts as missing (-)\r\n");
+    }
+    EXPECT_TRUE(output.lines[15].starts_with(L"WebView2 Runtime: "));
+    std::string expectedError;
+    for (const std::string& line : unanswered) {
+        expectedError += line;
+    }
+    EXPECT_EQ(output.standardError, expectedError);
+}
+
+// The registrations of both hives and the policies for one test; the run's are put
+// back afterwards.
 class IdentityToolRuntimeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (!RunningUnderWine()) {
+            GTEST_SKIP() << kChangesRuntimeRegistration;
+        }
+        m_registrations.emplace();
         m_runs = ReadRuntimeRegistration(HKEY_LOCAL_MACHINE, kStableChannel);
         ASSERT_TRUE(m_runs) << "the test run installs the stand-in runtime per machine";
+        ASSERT_TRUE(ClearRuntimePolicies());
     }
     void TearDown() override
     {
-        if (!m_userFolder.empty()) {
-            DeleteFileW((m_userFolder + kRuntimeClientLibrary).c_str());
+        if (m_registrations) {
+            EXPECT_TRUE(ClearRuntimePolicies());
+        }
+        for (const std::wstring& folder : m_folders) {
+            DeleteFileW((folder + kRuntimeClientLibrary).c_str());
         }
     }
 
-    // A per-user runtime folder whose client library is an empty file: present, though
-    // it would not load.
-    std::wstring MakeUserRuntime(const wchar_t* version)
+    // A runtime folder whose client library is an empty file: present, though it would
+    // not load; or a folder without one.
+    std::wstring MakeRuntimeFolder(const wchar_t* name, bool library = true)
     {
         wchar_t temp[MAX_PATH] = {};
         GetTempPathW(MAX_PATH, temp);
         const std::wstring base = std::wstring(temp) + L"lumora-tool-" + std::to_wstring(GetCurrentProcessId());
-        m_userFolder = base + L"\\" + version;
-        for (const std::wstring& part :
-            {base, m_userFolder, m_userFolder + L"\\EBWebView", m_userFolder + L"\\EBWebView\\x64"}) {
+        const std::wstring folder = base + L"\\" + name;
+        for (const std::wstring& part : {base, folder, folder + L"\\EBWebView", folder + L"\\EBWebView\\x64"}) {
             CreateDirectoryW(part.c_str(), nullptr);
         }
-        wil::unique_hfile file(CreateFileW((m_userFolder + kRuntimeClientLibrary).c_str(), GENERIC_WRITE, 0, nullptr,
-            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        EXPECT_TRUE(file) << "cannot create the per-user library";
-        return m_userFolder;
+        if (library) {
+            wil::unique_hfile file(CreateFileW((folder + kRuntimeClientLibrary).c_str(), GENERIC_WRITE, 0, nullptr,
+                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+            EXPECT_TRUE(file) << "cannot create the library";
+            m_folders.push_back(folder);
+        }
+        return folder;
     }
 
     std::wstring RuntimeLine()
@@ -141,9 +201,9 @@ protected:
         return output.lines.empty() ? std::wstring() : output.lines.back();
     }
 
-    const SavedRuntimeRegistrations m_registrations;
+    std::optional<SavedRuntimeRegistrations> m_registrations;
     std::optional<std::wstring> m_runs;
-    std::wstring m_userFolder;
+    std::vector<std::wstring> m_folders;
 };
 
 TEST_F(IdentityToolRuntimeTest, NamesTheRunsPerMachineRuntime)
@@ -153,17 +213,55 @@ TEST_F(IdentityToolRuntimeTest, NamesTheRunsPerMachineRuntime)
 
 TEST_F(IdentityToolRuntimeTest, SaysSoWhenNoRuntimeIsInstalled)
 {
-    ASSERT_TRUE(m_registrations.Clear());
+    ASSERT_TRUE(m_registrations->Clear());
     EXPECT_EQ(RuntimeLine(), L"WebView2 Runtime: none found");
+}
+
+TEST_F(IdentityToolRuntimeTest, NamesThePerMachineRuntimeBeforeAPerUserOneOfItsChannel)
+{
+    const std::wstring folder = MakeRuntimeFolder(L"121.0.2277.83");
+    ASSERT_TRUE(WriteRuntimeRegistration(HKEY_CURRENT_USER, kStableChannel, folder));
+    EXPECT_EQ(RuntimeLine(), L"WebView2 Runtime: 120.0.2210.91, stable, per-machine, " + *m_runs);
 }
 
 // Named without being loaded: the loader would pass over the empty library, the tool
 // names the first runtime in the loader's order whose library is there.
-TEST_F(IdentityToolRuntimeTest, NamesAPerUserRuntimeBeforeThePerMachineOneWithoutLoadingIt)
+TEST_F(IdentityToolRuntimeTest, NamesAPerUserStableBeforeAPerMachineBetaWithoutLoadingIt)
 {
-    const std::wstring folder = MakeUserRuntime(L"121.0.2277.83");
+    const std::wstring folder = MakeRuntimeFolder(L"121.0.2277.83");
+    ASSERT_TRUE(m_registrations->Clear());
+    ASSERT_TRUE(WriteRuntimeRegistration(HKEY_LOCAL_MACHINE, kBetaChannel, *m_runs));
     ASSERT_TRUE(WriteRuntimeRegistration(HKEY_CURRENT_USER, kStableChannel, folder + L"\\"));
     EXPECT_EQ(RuntimeLine(), L"WebView2 Runtime: 121.0.2277.83, stable, per-user, " + folder);
+}
+
+// The shell's own policies, and the machine's before the user's.
+TEST_F(IdentityToolRuntimeTest, NamesThePolicysFolderAsAFixedVersionRuntime)
+{
+    const std::wstring user = MakeRuntimeFolder(L"user-fixed");
+    const std::wstring machine = MakeRuntimeFolder(L"machine-fixed");
+    ASSERT_TRUE(WriteRuntimePolicy(HKEY_CURRENT_USER, kFolderPolicy, L"lumora.exe", user));
+    EXPECT_EQ(RuntimeLine(), L"WebView2 Runtime: fixed version, policy BrowserExecutableFolder (HKCU), " + user);
+    ASSERT_TRUE(WriteRuntimePolicy(HKEY_LOCAL_MACHINE, kFolderPolicy, L"*", machine));
+    EXPECT_EQ(RuntimeLine(), L"WebView2 Runtime: fixed version, policy BrowserExecutableFolder (HKLM), " + machine);
+}
+
+TEST_F(IdentityToolRuntimeTest, APolicyForAnotherProgramIsNotTheShells)
+{
+    ASSERT_TRUE(WriteRuntimePolicy(HKEY_LOCAL_MACHINE, kFolderPolicy, L"lumora-identity.exe", MakeRuntimeFolder(L"x")));
+    EXPECT_EQ(RuntimeLine(), L"WebView2 Runtime: 120.0.2210.91, stable, per-machine, " + *m_runs);
+}
+
+// The shell fails there without falling back, so the tool names no installed runtime.
+TEST_F(IdentityToolRuntimeTest, SaysSoWhenTheNamedFolderHasNoLibrary)
+{
+    const std::wstring folder = MakeRuntimeFolder(L"empty-fixed", false);
+    ASSERT_TRUE(SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", folder.c_str()));
+    const std::wstring line = RuntimeLine();
+    SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", nullptr);
+    EXPECT_EQ(line,
+        L"WebView2 Runtime: none found: fixed version, WEBVIEW2_BROWSER_EXECUTABLE_FOLDER, " + folder
+            + L", without a client library");
 }
 
 } // namespace

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "identity/processor_probe.h"
-#include "identity/wmi_query.h"
 #include "recording_wmi_query.h"
 #include "utf8_text.h"
 
@@ -134,20 +132,6 @@ TEST(MachineModelProbeTest, TriesComputerSystemThenBaseboardThenBios)
         EXPECT_EQ(GetMachineModel(fake.AsQuery()), row.expected) << row.description;
         EXPECT_EQ(fake.calls, row.expectedCalls) << row.description;
     }
-}
-
-// The list the support tool prints is what the two probes ask for, when nothing answers.
-TEST(MachineModelProbeTest, TheProbesAskForExactlyTheListedProperties)
-{
-    testing_wmi::RecordingWmiQuery fake;
-    EXPECT_EQ(GetProcessorName(fake.AsQuery()), kMissingValue);
-    EXPECT_EQ(GetMachineModel(fake.AsQuery()), kMissingValue);
-
-    std::vector<std::wstring> listed;
-    for (const auto& [className, propertyName] : kProbedWmiProperties) {
-        listed.push_back(std::wstring(className) + L"." + propertyName);
-    }
-    EXPECT_EQ(fake.calls, listed);
 }
 
 // Firmware strings as they were found in the field: each one, as a computer-system

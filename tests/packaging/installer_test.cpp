@@ -6,7 +6,8 @@
 // by the shell loader's rules and offers to run Lumora at its end; the interactive
 // uninstaller removes the browsing data when its box is ticked. Each test puts the
 // placement key and the runtime's registrations back as it found them and leaves
-// nothing installed.
+// nothing installed. With a shell running, setup closes it, or asks the user to, and
+// otherwise changes nothing and exits with a non-zero code.
 #include <gmock/gmock.h>
 
 #include <windows.h>
@@ -27,7 +28,9 @@
 #include "runtime_registration.h"
 #include "setup_windows.h"
 #include "shell_fixture.h"
+#include "shell_process.h"
 #include "start_url.h"
+#include "test_host.h"
 #include "text/win32_strings.h"
 #include "unix_path.h"
 
@@ -473,11 +476,16 @@ struct RuntimeInstall {
     bool library = true;
 };
 
+// A fixed-version folder a case names for the shell, by the loader's rules.
+enum class FixedFolder { kNone, kMachinePolicy, kUserPolicy, kVariable };
+
 struct RuntimeCheckCase {
     const char* name;
     bool keepTheRunsStandIn;
     std::vector<RuntimeInstall> installs;
     bool message;
+    FixedFolder fixedFolder = FixedFolder::kNone;
+    bool fixedFolderHasLibrary = true;
 };
 
 void PrintTo(const RuntimeCheckCase& c, std::ostream* out)
@@ -485,22 +493,35 @@ void PrintTo(const RuntimeCheckCase& c, std::ostream* out)
     *out << c.name;
 }
 
+constexpr wchar_t kFixedFolderVariable[] = L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER";
+
 const RuntimeCheckCase kRuntimeCheckCases[] = {
     {"NoRuntime", false, {}, true},
     {"TheRunsStandIn", true, {}, false},
     {"PerUserCanary", false, {{HKEY_CURRENT_USER, kCanaryChannel, L"123.0.2380.0"}}, false},
-    {"OldestUsableVersion", false, {{HKEY_LOCAL_MACHINE, kBetaChannel, L"86.0.622.0"}}, false},
-    {"OnlyTooOld", false, {{HKEY_LOCAL_MACHINE, kStableChannel, L"86.0.621.99"}}, true},
+    {"PerUserInternal", false, {{HKEY_CURRENT_USER, kInternalChannel, L"124.0.2400.0"}}, false},
+    {"OldestAcceptedVersion", false, {{HKEY_LOCAL_MACHINE, kBetaChannel, L"86.0.616.0"}}, false},
+    {"JustTooOld", false, {{HKEY_LOCAL_MACHINE, kStableChannel, L"86.0.615.99"}}, true},
     {"UnreadableVersion", false, {{HKEY_CURRENT_USER, kStableChannel, L"current"}}, true},
     {"FolderWithoutLibrary", false, {{HKEY_LOCAL_MACHINE, kStableChannel, L"120.0.2210.91", false}}, true},
-    {"UnusablePerUserThenUsablePerMachine", false,
-        {{HKEY_CURRENT_USER, kDevChannel, L"86.0.621.0"}, {HKEY_LOCAL_MACHINE, kDevChannel, L"122.0.2353.0"}}, false},
+    {"UnusablePerMachineThenUsablePerUser", false,
+        {{HKEY_LOCAL_MACHINE, kDevChannel, L"86.0.615.99"}, {HKEY_CURRENT_USER, kDevChannel, L"122.0.2353.0"}}, false},
+    {"MachinePolicyFolder", false, {}, false, FixedFolder::kMachinePolicy},
+    {"UserPolicyFolder", false, {}, false, FixedFolder::kUserPolicy},
+    {"VariableFolder", false, {}, false, FixedFolder::kVariable},
+    // The shell would not fall back to the installed runtime.
+    {"PolicyFolderWithoutLibraryBeforeAnInstalledRuntime", false,
+        {{HKEY_LOCAL_MACHINE, kStableChannel, L"120.0.2210.91"}}, true, FixedFolder::kUserPolicy, false},
 };
 
 class InstallerRuntimeCheckTest : public InstallerTest, public ::testing::WithParamInterface<RuntimeCheckCase> {
 protected:
     void SetUp() override
     {
+        if (!GetParam().keepTheRunsStandIn && !RunningUnderWine()) {
+            GTEST_SKIP() << kChangesRuntimeRegistration;
+        }
+        m_baseSetUp = true;
         InstallerTest::SetUp();
         if (HasFatalFailure()) {
             return;
@@ -511,28 +532,60 @@ protected:
         if (GetParam().keepTheRunsStandIn) {
             return;
         }
+        m_changed = true;
         ASSERT_TRUE(m_registrations.Clear());
+        ASSERT_TRUE(ClearRuntimePolicies());
         for (const RuntimeInstall& install : GetParam().installs) {
-            const std::wstring folder = m_root + L"\\" + install.version;
-            std::filesystem::create_directories(std::filesystem::path(folder + L"\\EBWebView\\x64"));
-            if (install.library) {
-                // Only its presence counts for the installer.
-                std::ofstream(std::filesystem::path(folder + kRuntimeClientLibrary)) << "MZ";
-            }
+            const std::wstring folder = MakeRuntimeFolder(install.version, install.library);
             ASSERT_TRUE(WriteRuntimeRegistration(install.hive, install.channel, folder));
+        }
+        const std::wstring fixed = MakeRuntimeFolder(L"fixed", GetParam().fixedFolderHasLibrary);
+        switch (GetParam().fixedFolder) {
+        case FixedFolder::kMachinePolicy:
+            ASSERT_TRUE(WriteRuntimePolicy(HKEY_LOCAL_MACHINE, kFolderPolicy, L"lumora.exe", fixed));
+            break;
+        case FixedFolder::kUserPolicy:
+            ASSERT_TRUE(WriteRuntimePolicy(HKEY_CURRENT_USER, kFolderPolicy, L"*", fixed));
+            break;
+        case FixedFolder::kVariable:
+            // The installer inherits this process's environment.
+            ASSERT_TRUE(SetEnvironmentVariableW(kFixedFolderVariable, fixed.c_str()));
+            break;
+        case FixedFolder::kNone:
+            break;
         }
     }
 
     void TearDown() override
     {
+        if (!m_baseSetUp) {
+            return;
+        }
+        if (m_changed) {
+            SetEnvironmentVariableW(kFixedFolderVariable, nullptr);
+            EXPECT_TRUE(ClearRuntimePolicies());
+        }
         std::error_code ignored;
         std::filesystem::remove_all(std::filesystem::path(m_root), ignored);
         InstallerTest::TearDown();
     }
 
 private:
+    std::wstring MakeRuntimeFolder(const std::wstring& name, bool library)
+    {
+        const std::wstring folder = m_root + L"\\" + name;
+        std::filesystem::create_directories(std::filesystem::path(folder + L"\\EBWebView\\x64"));
+        if (library) {
+            // Only its presence counts for the installer.
+            std::ofstream(std::filesystem::path(folder + kRuntimeClientLibrary)) << "MZ";
+        }
+        return folder;
+    }
+
     SavedRuntimeRegistrations m_registrations;
     std::wstring m_root;
+    bool m_baseSetUp = false;
+    bool m_changed = false;
 };
 
 TEST_P(InstallerRuntimeCheckTest, TellsOfAMissingRuntimeAndGoesOn)
@@ -646,5 +699,199 @@ TEST_P(UninstallerTest, KeepsTheBrowsingDataUnlessAskedToRemoveIt)
 
 INSTANTIATE_TEST_SUITE_P(Ways, UninstallerTest, ::testing::ValuesIn(kUninstallCases),
     [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+std::string ReadBytes(const std::wstring& path)
+{
+    std::ifstream file(std::filesystem::path(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+bool WriteBytes(const std::wstring& path, const std::string& bytes)
+{
+    std::ofstream file(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
+    file << bytes;
+    return static_cast<bool>(file);
+}
+
+constexpr wchar_t kShellRunningMessage[] = L"Lumora is running. Close Lumora, then choose Retry.";
+constexpr char kOlderReadMe[] = "the read-me of an older Lumora";
+constexpr wchar_t kOlderVersion[] = L"2020.1.1";
+
+// The shell that runs while setup does: one that closes when asked, as Lumora does, or
+// one that will not close.
+enum class RunningShell { Closes, StaysOpen };
+// What the user answers to setup's message about the running shell.
+enum class Answer { None, RetryOnceClosed, Cancel };
+
+struct RunningShellCase {
+    const char* name;
+    bool uninstall;
+    bool interactive;
+    RunningShell shell;
+    Answer answer;
+    bool setupGoesOn; // else it changes nothing and exits with a non-zero code
+};
+
+void PrintTo(const RunningShellCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const RunningShellCase kRunningShellCases[] = {
+    {"SilentInstallClosesTheShell", false, false, RunningShell::Closes, Answer::None, true},
+    {"SilentInstallWithAShellThatStaysOpen", false, false, RunningShell::StaysOpen, Answer::None, false},
+    {"InteractiveInstallRetriedOnceTheShellIsClosed", false, true, RunningShell::Closes, Answer::RetryOnceClosed, true},
+    {"InteractiveInstallCancelled", false, true, RunningShell::Closes, Answer::Cancel, false},
+    {"SilentUninstallClosesTheShell", true, false, RunningShell::Closes, Answer::None, true},
+    {"SilentUninstallWithAShellThatStaysOpen", true, false, RunningShell::StaysOpen, Answer::None, false},
+    {"InteractiveUninstallRetriedOnceTheShellIsClosed", true, true, RunningShell::Closes, Answer::RetryOnceClosed,
+        true},
+    {"InteractiveUninstallCancelled", true, true, RunningShell::Closes, Answer::Cancel, false},
+};
+
+class RunningShellSetupTest : public InstallerTest, public ::testing::WithParamInterface<RunningShellCase> {
+protected:
+    // The interactive installer or uninstaller, up to its message about the running shell,
+    // answered as the case says; its exit code, or nothing when it did not end.
+    std::optional<DWORD> RunInteractively()
+    {
+        const RunningShellCase& row = GetParam();
+        const std::optional<std::wstring> uninstall = EntryValue(L"UninstallString");
+        JobProcess setup;
+        if (!setup.Start(row.uninstall ? uninstall.value_or(L"") : L"\"" + InstallerPath() + L"\"")) {
+            ADD_FAILURE() << "setup did not start";
+            return std::nullopt;
+        }
+        const HWND wizard = WaitForWindow(setup, IsWizard, kWindowTimeout);
+        if (!wizard || !FindButton(wizard, row.uninstall ? L"Uninstall" : L"Install") || !PressButton(wizard, IDOK)) {
+            ADD_FAILURE() << "no wizard page to start from";
+            return std::nullopt;
+        }
+        const HWND message = WaitForWindow(
+            setup, [](HWND window) { return IsMessageWith(window, kShellRunningMessage); }, kWindowTimeout);
+        if (!message) {
+            ADD_FAILURE() << "no message about the running shell";
+            return std::nullopt;
+        }
+        EXPECT_TRUE(GetDlgItem(message, IDRETRY) && GetDlgItem(message, IDCANCEL)) << "not a Retry/Cancel message";
+        if (row.answer == Answer::Cancel) {
+            EXPECT_TRUE(PressButton(message, IDCANCEL));
+            return setup.WaitUntilEmpty(kInstallerTimeout);
+        }
+        EXPECT_TRUE(CloseAndExpectExitCodeZero());
+        EXPECT_TRUE(PressButton(message, IDRETRY));
+        // The last page; the installer's would start the shell again unless told not to.
+        HWND finish = nullptr;
+        EXPECT_TRUE(
+            WaitUntil([&] { return (finish = FindButton(wizard, L"Finish")) != nullptr && IsWindowVisible(finish); },
+                kInstallerTimeout))
+            << "setup came to no end page";
+        if (const HWND run = FindButton(wizard, kRunBox)) {
+            SendMessageW(run, BM_SETCHECK, BST_UNCHECKED, 0);
+        }
+        EXPECT_TRUE(PressButton(wizard, IDOK));
+        return setup.WaitUntilEmpty(kInstallerTimeout);
+    }
+};
+
+TEST_P(RunningShellSetupTest, ClosesTheShellOrChangesNothing)
+{
+    const RunningShellCase& row = GetParam();
+    ASSERT_TRUE(Install());
+    // Marks that show whether setup changed anything: another program where the shell
+    // is, an older version in the entry, another read-me.
+    const std::wstring running
+        = WindowsPathFromUnix(row.shell == RunningShell::Closes ? LUMORA_OTHER_SHELL_PATH : LUMORA_STUBBORN_SHELL_PATH);
+    ASSERT_TRUE(CopyFileW(running.c_str(), InstalledShellPath().c_str(), FALSE));
+    const std::string runningBytes = ReadBytes(InstalledShellPath());
+    ASSERT_TRUE(WriteBytes(InstallFolder() + L"\\README.txt", kOlderReadMe));
+    ASSERT_EQ(RegSetKeyValueW(
+                  HKEY_CURRENT_USER, kUninstallKey, L"DisplayVersion", REG_SZ, kOlderVersion, sizeof kOlderVersion),
+        ERROR_SUCCESS);
+
+    ChildProcess stubborn;
+    if (row.shell == RunningShell::Closes) {
+        ASSERT_TRUE(Start({}, InstalledShellPath()));
+    } else {
+        stubborn = StartProcess(InstalledShellPath(), {});
+        ASSERT_TRUE(WaitForShellWindow(stubborn, kStartTimeout)) << "the shell that stays open did not start";
+    }
+
+    std::optional<DWORD> code;
+    if (row.interactive) {
+        code = RunInteractively();
+    } else {
+        const std::wstring command
+            = row.uninstall ? EntryValue(L"UninstallString").value_or(L"") : L"\"" + InstallerPath() + L"\"";
+        code = RunUntilJobIsEmpty(command + L" /S", kInstallerTimeout);
+    }
+    ASSERT_TRUE(code) << "setup did not end";
+
+    if (row.setupGoesOn) {
+        EXPECT_EQ(*code, 0u);
+        EXPECT_TRUE(m_shell.WaitForExit(kExitTimeout)) << "the shell still runs";
+        EXPECT_TRUE(StoredPlacement()) << "the shell was ended without saving its placement";
+        if (row.uninstall) {
+            ExpectUninstalled(false);
+        } else {
+            ExpectInstalled();
+            EXPECT_TRUE(ReadBytes(InstalledShellPath()) != runningBytes) << "lumora.exe was not replaced";
+            EXPECT_NE(ReadBytes(InstallFolder() + L"\\README.txt"), kOlderReadMe);
+            EXPECT_EQ(EntryValue(L"DisplayVersion"), std::wstring(kClientVersion));
+        }
+    } else {
+        EXPECT_NE(*code, 0u);
+        EXPECT_TRUE(m_shell.Running() || stubborn.Running()) << "the shell was ended";
+        EXPECT_THAT(FilesIn(InstallFolder()),
+            UnorderedElementsAre(L"lumora.exe", L"lumora-identity.exe", L"README.txt", L"uninstall.exe"));
+        EXPECT_TRUE(ReadBytes(InstalledShellPath()) == runningBytes) << "lumora.exe was replaced";
+        EXPECT_EQ(ReadBytes(InstallFolder() + L"\\README.txt"), kOlderReadMe);
+        EXPECT_EQ(EntryValue(L"DisplayVersion"), std::wstring(kOlderVersion));
+        EXPECT_TRUE(Exists(ShortcutPath()));
+    }
+    // Ended and gone before the test's own uninstall.
+    if (stubborn) {
+        TerminateProcess(stubborn.Handle(), 0);
+        stubborn.WaitForExit(kExitTimeout);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RunningShellSetupTest, ::testing::ValuesIn(kRunningShellCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A program file held open by another program, with no shell window to find: setup
+// cannot replace or remove it, and says so with its exit code. What was done before stays
+// done; the entry, written last and removed last, stays as it was.
+class FileInUseSetupTest : public InstallerTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FileInUseSetupTest, EndsWithANonZeroExitCode)
+{
+    const bool uninstall = GetParam();
+    ASSERT_TRUE(Install());
+    ASSERT_EQ(RegSetKeyValueW(
+                  HKEY_CURRENT_USER, kUninstallKey, L"DisplayVersion", REG_SZ, kOlderVersion, sizeof kOlderVersion),
+        ERROR_SUCCESS);
+    const std::wstring held = InstallFolder() + L"\\lumora-identity.exe";
+    std::optional<DWORD> code;
+    {
+        const wil::unique_hfile file(
+            CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(file) << "cannot hold " << ::testing::PrintToString(held);
+        const std::wstring command
+            = uninstall ? EntryValue(L"UninstallString").value_or(L"") : L"\"" + InstallerPath() + L"\"";
+        code = RunUntilJobIsEmpty(command + L" /S", kInstallerTimeout);
+    }
+    ASSERT_TRUE(code) << "setup did not end";
+    EXPECT_NE(*code, 0u);
+    EXPECT_TRUE(Exists(held));
+    EXPECT_EQ(EntryValue(L"DisplayVersion"), std::wstring(kOlderVersion));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, FileInUseSetupTest, ::testing::Bool(),
+    [](const auto& info) { return std::string(info.param ? "Uninstall" : "Install"); });
 
 } // namespace

@@ -1,7 +1,11 @@
 #include "job_process.h"
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
+#include "text/win32_strings.h"
 #include "wil/resource.h"
 
 namespace {
@@ -34,6 +38,20 @@ struct AttributeList {
     LPPROC_THREAD_ATTRIBUTE_LIST initialised = nullptr;
     LPPROC_THREAD_ATTRIBUTE_LIST ready = nullptr;
 };
+
+// The bytes of the program a process runs; empty when they cannot be read.
+std::string ImageBytes(HANDLE process)
+{
+    std::wstring path(32768, L'\0');
+    DWORD length = static_cast<DWORD>(path.size());
+    if (!QueryFullProcessImageNameW(process, 0, path.data(), &length)) {
+        return {};
+    }
+
+    path.resize(length);
+    std::ifstream file(path.c_str(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
 
 } // namespace
 
@@ -88,6 +106,7 @@ bool JobProcess::Start(const std::wstring& commandLine)
         m_process.reset();
         return false;
     }
+    m_programBytes = ImageBytes(m_process.get());
     ResumeThread(thread.get());
     return true;
 }
@@ -101,14 +120,22 @@ std::optional<DWORD> JobProcess::WaitUntilEmpty(std::chrono::milliseconds timeou
     while (true) {
         const auto left
             = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return std::nullopt;
+        }
+        // Woken now and then to look again at processes that were too new to tell.
         DWORD message = 0;
         ULONG_PTR key = 0;
         LPOVERLAPPED detail = nullptr;
-        if (left.count() <= 0
-            || !GetQueuedCompletionStatus(m_port.get(), &message, &key, &detail, static_cast<DWORD>(left.count()))) {
-            return std::nullopt;
+        const bool got = GetQueuedCompletionStatus(
+            m_port.get(), &message, &key, &detail, static_cast<DWORD>(std::min<long long>(left.count(), 50)));
+        ClassifyStarted();
+        if (!got || key != reinterpret_cast<ULONG_PTR>(m_job.get())) {
+            continue;
         }
-        if (key == reinterpret_cast<ULONG_PTR>(m_job.get()) && message == JOB_OBJECT_MSG_ACTIVE_PROCESS_ZERO) {
+        if (message == JOB_OBJECT_MSG_NEW_PROCESS) {
+            KeepStarted(static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(detail)));
+        } else if (message == JOB_OBJECT_MSG_ACTIVE_PROCESS_ZERO) {
             break;
         }
     }
@@ -116,7 +143,41 @@ std::optional<DWORD> JobProcess::WaitUntilEmpty(std::chrono::milliseconds timeou
     if (!GetExitCodeProcess(m_process.get(), &code)) {
         return std::nullopt;
     }
+    for (const wil::unique_handle& copy : m_copies) {
+        DWORD copyCode = 0;
+        if (code == 0 && GetExitCodeProcess(copy.get(), &copyCode)) {
+            code = copyCode;
+        }
+    }
     return code;
+}
+
+void JobProcess::KeepStarted(DWORD processId) const
+{
+    if (processId == GetProcessId(m_process.get())
+        || std::find(m_seen.begin(), m_seen.end(), processId) != m_seen.end()) {
+        return;
+    }
+    m_seen.push_back(processId);
+    if (HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, processId)) {
+        m_unclassified.emplace_back(process);
+    }
+    ClassifyStarted();
+}
+
+void JobProcess::ClassifyStarted() const
+{
+    // A process that has just started may not name its program yet.
+    std::erase_if(m_unclassified, [this](wil::unique_handle& process) {
+        const std::string bytes = ImageBytes(process.get());
+        if (bytes.empty()) {
+            return WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0;
+        }
+        if (bytes == m_programBytes) {
+            m_copies.push_back(std::move(process));
+        }
+        return true;
+    });
 }
 
 std::vector<DWORD> JobProcess::ProcessIds() const
@@ -135,6 +196,7 @@ std::vector<DWORD> JobProcess::ProcessIds() const
     std::vector<DWORD> result;
     for (DWORD i = 0; i < ids->NumberOfProcessIdsInList; ++i) {
         result.push_back(static_cast<DWORD>(first[i]));
+        KeepStarted(result.back());
     }
     return result;
 }

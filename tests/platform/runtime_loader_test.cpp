@@ -1,9 +1,8 @@
-// The runtime loader under Wine: real registrations in both hives, real folders with
-// The runtime loader under Wine: real registrations in both hives, real folders with
-// and without a client library (or with one that does not load, or lacks the entry
-// point), the loader's variables, and which library it calls with which runtime type
-// and user-data folder. On Windows only the cases that need no registration of their
-// own run.
+// The runtime loader under Wine: real registrations in both hives and every channel,
+// real folders with and without a client library (or with one that does not load, or
+// lacks the entry point), the loader's variables and an administrator's policies, and
+// which library it calls with which runtime type and user-data folder. On Windows only
+// the cases that need no registration or policy of their own run.
 #include <WebView2.h>
 
 #include <gtest/gtest.h>
@@ -20,14 +19,17 @@
 
 namespace {
 
-constexpr const wchar_t* kChannels[] = {kStableChannel, kBetaChannel, kDevChannel, kCanaryChannel};
-enum Channel { kStable, kBeta, kDev, kCanary };
+constexpr const wchar_t* kChannels[] = {kStableChannel, kBetaChannel, kDevChannel, kCanaryChannel, kInternalChannel};
+enum Channel { kStable, kBeta, kDev, kCanary, kInternal };
 
 constexpr const wchar_t* kVariables[] = {L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE",
     L"WEBVIEW2_USER_DATA_FOLDER", L"LUMORA_LOADER_CALL"};
 
-constexpr HRESULT kRecorded = MAKE_HRESULT(SEVERITY_SUCCESS, FACILITY_ITF, 0x622);
+constexpr HRESULT kRecorded = MAKE_HRESULT(SEVERITY_SUCCESS, FACILITY_ITF, 0x2ec);
 constexpr wchar_t kCallerDataFolder[] = L"C:\\users\\Public\\caller-data";
+constexpr wchar_t kVariableDataFolder[] = L"C:\\users\\Public\\variable-data";
+constexpr wchar_t kMachinePolicyDataFolder[] = L"C:\\users\\Public\\machine-policy-data";
+constexpr wchar_t kUserPolicyDataFolder[] = L"C:\\users\\Public\\user-policy-data";
 constexpr wchar_t kRelativeFixedFolder[] = L"loader-test-fixed";
 
 std::wstring ProgramFolder()
@@ -44,14 +46,15 @@ enum class Library {
     kWithoutEntryPoint, // a library that loads but does not export the entry point
 };
 
-// Where a fixed-version folder comes from in a case.
+// A fixed-version folder of a case: given, from the variable or from a policy.
 enum class Fixed {
     kNone,
     kAbsolute,
     kAbsoluteWithoutLibrary,
     kAbsoluteEmptyLibrary,
     kAbsoluteWithoutEntryPoint,
-    kRelative
+    kRelative,
+    kEmptyValue, // named as the empty string, which counts as no folder
 };
 
 struct Install {
@@ -62,18 +65,40 @@ struct Install {
     bool relativePath = false; // registered without its drive
 };
 
-// What the loader must have called: the install of that index, a fixed folder, nothing
-// (no runtime found), or nothing with the failure of loading the named folder's library.
+// The value a policy sets for a program: the test program's own file name, the same in
+// capitals, or "*".
+enum class ValueName { kOwn, kOwnInCapitals, kEveryProgram };
+
+// One policy value: a folder of that kind (BrowserExecutableFolder), a string or a number.
+struct Policy {
+    HKEY hive;
+    const wchar_t* policy;
+    ValueName valueName = ValueName::kOwn;
+    Fixed folder = Fixed::kNone;
+    const wchar_t* text = nullptr;
+    std::optional<DWORD> number = std::nullopt;
+};
+
+// What the loader must have called: the install of that index, a fixed folder (given,
+// the variable's, or the one of policy i: PolicyFolder(i)), nothing (no runtime found),
+// or nothing with the failure of loading the named folder's library.
 enum Winner : int { kNothing = -1, kExplicitFolder = -2, kVariableFolder = -3, kLoadFailure = -4 };
+constexpr int PolicyFolder(int policy)
+{
+    return -10 - policy;
+}
 
 struct LoaderCase {
     const char* name;
-    std::vector<Install> installs{};
+    std::vector<Install> installs = {};
+    std::vector<Policy> policies = {};
     Fixed explicitFolder = Fixed::kNone;
     Fixed variableFolder = Fixed::kNone;
     const wchar_t* channelPreference = nullptr;
+    const wchar_t* callerDataFolder = kCallerDataFolder;
     const wchar_t* dataFolderVariable = nullptr;
     int winner = kNothing;
+    const wchar_t* dataFolder = kCallerDataFolder; // what the runtime is given; null: none
 };
 
 void PrintTo(const LoaderCase& c, std::ostream* out)
@@ -81,92 +106,239 @@ void PrintTo(const LoaderCase& c, std::ostream* out)
     *out << c.name;
 }
 
+const HKEY kMachine = HKEY_LOCAL_MACHINE;
+const HKEY kUser = HKEY_CURRENT_USER;
+// Canary and stable: the order of the channels decides.
+const std::vector<Install> kCanaryAndStable
+    = {{kMachine, kCanary, L"123.0.2380.0"}, {kUser, kStable, L"120.0.2210.91"}};
+const std::vector<Install> kOneStable = {{kMachine, kStable, L"120.0.2210.91"}};
+
 const LoaderCase kCases[] = {
     {.name = "NothingInstalled"},
-    {.name = "PerMachineStable", .installs = {{HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91"}}, .winner = 0},
-    {.name = "PerUserBeforePerMachine",
-        .installs = {{HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91"}, {HKEY_CURRENT_USER, kStable, L"121.0.2277.83"}},
+    {.name = "PerMachineStable", .installs = kOneStable, .winner = 0},
+    {.name = "PerMachineBeforePerUser",
+        .installs = {{kUser, kStable, L"121.0.2277.83"}, {kMachine, kStable, L"120.0.2210.91"}},
         .winner = 1},
-    {.name = "PerUserTooOldFallsToPerMachine",
-        .installs = {{HKEY_CURRENT_USER, kStable, L"86.0.621.0"}, {HKEY_LOCAL_MACHINE, kStable, L"86.0.622.0"}},
+    {.name = "PerUserStableBeforePerMachineBeta",
+        .installs = {{kMachine, kBeta, L"121.0.2277.4"}, {kUser, kStable, L"120.0.2210.91"}},
         .winner = 1},
-    {.name = "OnlyTooOld", .installs = {{HKEY_LOCAL_MACHINE, kStable, L"86.0.621.99"}}},
-    {.name = "UnreadableVersion", .installs = {{HKEY_LOCAL_MACHINE, kStable, L"current"}}},
+    {.name = "OldestAcceptedVersion", .installs = {{kMachine, kStable, L"86.0.616.0"}}, .winner = 0},
+    {.name = "JustTooOld", .installs = {{kMachine, kStable, L"86.0.615.99"}}},
+    {.name = "PerMachineTooOldFallsToPerUser",
+        .installs = {{kMachine, kStable, L"86.0.615.99"}, {kUser, kStable, L"86.0.616.0"}},
+        .winner = 1},
+    {.name = "UnreadableVersion", .installs = {{kMachine, kStable, L"current"}}},
     {.name = "FolderWithoutLibraryFallsToNextChannel",
-        .installs = {{HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91", Library::kMissing},
-            {HKEY_LOCAL_MACHINE, kBeta, L"121.0.2277.4"}},
+        .installs = {{kMachine, kStable, L"120.0.2210.91", Library::kMissing}, {kMachine, kBeta, L"121.0.2277.4"}},
         .winner = 1},
-    {.name = "EmptyLibraryPassedOverForThePerMachineRuntime",
-        .installs = {{HKEY_CURRENT_USER, kStable, L"121.0.2277.83", Library::kEmpty},
-            {HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91"}},
+    {.name = "EmptyLibraryPassedOverForThePerUserRuntime",
+        .installs = {{kMachine, kStable, L"121.0.2277.83", Library::kEmpty}, {kUser, kStable, L"120.0.2210.91"}},
         .winner = 1},
-    {.name = "LibraryWithoutEntryPointPassedOverForThePerMachineRuntime",
-        .installs = {{HKEY_CURRENT_USER, kStable, L"121.0.2277.83", Library::kWithoutEntryPoint},
-            {HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91"}},
+    {.name = "LibraryWithoutEntryPointPassedOverForThePerUserRuntime",
+        .installs
+        = {{kMachine, kStable, L"121.0.2277.83", Library::kWithoutEntryPoint}, {kUser, kStable, L"120.0.2210.91"}},
         .winner = 1},
-    {.name = "BothBrokenPassedOverForAPerMachineRuntimeOfALaterChannel",
-        .installs = {{HKEY_CURRENT_USER, kStable, L"121.0.2277.83", Library::kEmpty},
-            {HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91", Library::kWithoutEntryPoint},
-            {HKEY_LOCAL_MACHINE, kBeta, L"121.0.2277.4"}},
+    {.name = "BothBrokenPassedOverForARuntimeOfALaterChannel",
+        .installs = {{kMachine, kStable, L"121.0.2277.83", Library::kEmpty},
+            {kUser, kStable, L"120.0.2210.91", Library::kWithoutEntryPoint}, {kUser, kBeta, L"121.0.2277.4"}},
         .winner = 2},
     {.name = "OnlyBrokenLibrariesIsNoRuntime",
-        .installs = {{HKEY_CURRENT_USER, kStable, L"121.0.2277.83", Library::kEmpty},
-            {HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91", Library::kWithoutEntryPoint}}},
+        .installs = {{kMachine, kStable, L"121.0.2277.83", Library::kEmpty},
+            {kUser, kStable, L"120.0.2210.91", Library::kWithoutEntryPoint}}},
     {.name = "RelativeRegisteredFolderIsNoRuntime",
-        .installs = {{HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91", Library::kWorking, true}}},
+        .installs = {{kMachine, kStable, L"120.0.2210.91", Library::kWorking, true}}},
     {.name = "StableBeforeCanary",
-        .installs = {{HKEY_LOCAL_MACHINE, kCanary, L"123.0.2380.0"}, {HKEY_CURRENT_USER, kDev, L"122.0.2353.0"},
-            {HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91"}},
+        .installs
+        = {{kMachine, kCanary, L"123.0.2380.0"}, {kUser, kDev, L"122.0.2353.0"}, {kMachine, kStable, L"120.0.2210.91"}},
         .winner = 2},
     {.name = "PreferenceOneReversesTheChannels",
-        .installs = {{HKEY_LOCAL_MACHINE, kCanary, L"123.0.2380.0"}, {HKEY_CURRENT_USER, kDev, L"122.0.2353.0"},
-            {HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91"}},
+        .installs
+        = {{kMachine, kCanary, L"123.0.2380.0"}, {kUser, kDev, L"122.0.2353.0"}, {kMachine, kStable, L"120.0.2210.91"}},
         .channelPreference = L"1",
         .winner = 0},
-    {.name = "OtherPreferenceKeepsTheOrder",
-        .installs = {{HKEY_CURRENT_USER, kDev, L"122.0.2353.0"}, {HKEY_LOCAL_MACHINE, kBeta, L"121.0.2277.4"}},
+    {.name = "PreferenceZeroKeepsTheOrder",
+        .installs = {{kUser, kDev, L"122.0.2353.0"}, {kMachine, kBeta, L"121.0.2277.4"}},
         .channelPreference = L"0",
         .winner = 1},
+    {.name = "PreferenceTwoKeepsTheOrder", .installs = kCanaryAndStable, .channelPreference = L"2", .winner = 1},
+    {.name = "OnlyInternal", .installs = {{kMachine, kInternal, L"124.0.2400.0"}}, .winner = 0},
+    {.name = "CanaryBeforeInternal",
+        .installs = {{kUser, kInternal, L"124.0.2400.0"}, {kMachine, kCanary, L"123.0.2380.0"}},
+        .winner = 1},
+    {.name = "PreferenceOnePutsInternalFirst",
+        .installs = {{kMachine, kCanary, L"123.0.2380.0"}, {kUser, kInternal, L"124.0.2400.0"}},
+        .channelPreference = L"1",
+        .winner = 1},
     {.name = "VariableFolderInsteadOfInstalled",
-        .installs = {{HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91"}},
+        .installs = kOneStable,
         .variableFolder = Fixed::kAbsolute,
         .winner = kVariableFolder},
-    {.name = "RelativeVariableFolderIsNoRuntime",
-        .installs = {{HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91"}},
-        .variableFolder = Fixed::kRelative},
+    {.name = "RelativeVariableFolderIsNoRuntime", .installs = kOneStable, .variableFolder = Fixed::kRelative},
     {.name = "VariableFolderWithoutLibraryIsNoRuntime",
-        .installs = {{HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91"}},
+        .installs = kOneStable,
         .variableFolder = Fixed::kAbsoluteWithoutLibrary},
-    {.name = "ExplicitFolderBeforeVariableAndInstalled",
-        .installs = {{HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91"}},
+    {.name = "VariableFolderBeforeExplicitFolder",
+        .installs = kOneStable,
         .explicitFolder = Fixed::kAbsolute,
         .variableFolder = Fixed::kAbsolute,
+        .winner = kVariableFolder},
+    {.name = "EmptyVariableFolderCountsAsUnset",
+        .installs = kOneStable,
+        .explicitFolder = Fixed::kAbsolute,
+        .variableFolder = Fixed::kEmptyValue,
+        .winner = kExplicitFolder},
+    {.name = "EmptyExplicitFolderCountsAsNone",
+        .installs = kOneStable,
+        .explicitFolder = Fixed::kEmptyValue,
+        .winner = 0},
+    {.name = "ExplicitFolderInsteadOfInstalled",
+        .installs = kOneStable,
+        .explicitFolder = Fixed::kAbsolute,
         .winner = kExplicitFolder},
     {.name = "ExplicitRelativeFolderIsTheProgramsFolder",
         .explicitFolder = Fixed::kRelative,
         .winner = kExplicitFolder},
     {.name = "ExplicitFolderWithoutLibraryIsNoRuntime",
-        .installs = {{HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91"}},
+        .installs = kOneStable,
         .explicitFolder = Fixed::kAbsoluteWithoutLibrary},
     {.name = "ExplicitFolderWithEmptyLibraryFailsWithoutFallingBack",
-        .installs = {{HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91"}},
+        .installs = kOneStable,
         .explicitFolder = Fixed::kAbsoluteEmptyLibrary,
         .winner = kLoadFailure},
     {.name = "VariableFolderWithoutEntryPointFailsWithoutFallingBack",
-        .installs = {{HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91"}},
+        .installs = kOneStable,
         .variableFolder = Fixed::kAbsoluteWithoutEntryPoint,
         .winner = kLoadFailure},
+    {.name = "NoDataFolderIsNull",
+        .installs = kOneStable,
+        .callerDataFolder = nullptr,
+        .winner = 0,
+        .dataFolder = nullptr},
     {.name = "DataFolderVariableBeforeTheCallers",
-        .installs = {{HKEY_LOCAL_MACHINE, kStable, L"120.0.2210.91"}},
-        .dataFolderVariable = L"C:\\users\\Public\\variable-data",
+        .installs = kOneStable,
+        .dataFolderVariable = kVariableDataFolder,
+        .winner = 0,
+        .dataFolder = kVariableDataFolder},
+    {.name = "MachinePolicyFolderInsteadOfInstalled",
+        .installs = kOneStable,
+        .policies = {{kMachine, kFolderPolicy, ValueName::kOwn, Fixed::kAbsolute}},
+        .winner = PolicyFolder(0)},
+    {.name = "UserPolicyFolderInsteadOfInstalled",
+        .installs = kOneStable,
+        .policies = {{kUser, kFolderPolicy, ValueName::kOwn, Fixed::kAbsolute}},
+        .winner = PolicyFolder(0)},
+    {.name = "PolicyFolderForEveryProgram",
+        .installs = kOneStable,
+        .policies = {{kUser, kFolderPolicy, ValueName::kEveryProgram, Fixed::kAbsolute}},
+        .winner = PolicyFolder(0)},
+    {.name = "PolicyForTheProgramInCapitals",
+        .installs = kOneStable,
+        .policies = {{kMachine, kFolderPolicy, ValueName::kOwnInCapitals, Fixed::kAbsolute}},
+        .winner = PolicyFolder(0)},
+    {.name = "PolicyFolderWithoutLibraryIsNoRuntime",
+        .installs = kOneStable,
+        .policies = {{kMachine, kFolderPolicy, ValueName::kOwn, Fixed::kAbsoluteWithoutLibrary}}},
+    {.name = "PolicyFolderWithEmptyLibraryFailsWithoutFallingBack",
+        .installs = kOneStable,
+        .policies = {{kUser, kFolderPolicy, ValueName::kOwn, Fixed::kAbsoluteEmptyLibrary}},
+        .winner = kLoadFailure},
+    {.name = "VariableFolderBeforePolicyFolder",
+        .policies = {{kMachine, kFolderPolicy, ValueName::kOwn, Fixed::kAbsolute}},
+        .variableFolder = Fixed::kAbsolute,
+        .winner = kVariableFolder},
+    {.name = "PolicyFolderBeforeExplicitFolder",
+        .policies = {{kUser, kFolderPolicy, ValueName::kEveryProgram, Fixed::kAbsolute}},
+        .explicitFolder = Fixed::kAbsolute,
+        .winner = PolicyFolder(0)},
+    {.name = "MachinePolicyFolderBeforeUserPolicyFolder",
+        .policies = {{kUser, kFolderPolicy, ValueName::kOwn, Fixed::kAbsolute},
+            {kMachine, kFolderPolicy, ValueName::kOwn, Fixed::kAbsolute}},
+        .winner = PolicyFolder(1)},
+    {.name = "ProgramsPolicyFolderBeforeEveryProgramsOne",
+        .policies = {{kMachine, kFolderPolicy, ValueName::kEveryProgram, Fixed::kAbsolute},
+            {kMachine, kFolderPolicy, ValueName::kOwn, Fixed::kAbsolute}},
+        .winner = PolicyFolder(1)},
+    {.name = "MachinePreferencePolicyAsStringReverses",
+        .installs = kCanaryAndStable,
+        .policies = {{kMachine, kChannelPreferencePolicy, ValueName::kOwn, Fixed::kNone, L"1"}},
         .winner = 0},
+    {.name = "MachinePreferencePolicyAsNumberReverses",
+        .installs = kCanaryAndStable,
+        .policies = {{kMachine, kChannelPreferencePolicy, ValueName::kEveryProgram, Fixed::kNone, nullptr, 1}},
+        .winner = 0},
+    {.name = "UserPreferencePolicyAsStringReverses",
+        .installs = kCanaryAndStable,
+        .policies = {{kUser, kChannelPreferencePolicy, ValueName::kEveryProgram, Fixed::kNone, L"1"}},
+        .winner = 0},
+    {.name = "UserPreferencePolicyAsNumberReverses",
+        .installs = kCanaryAndStable,
+        .policies = {{kUser, kChannelPreferencePolicy, ValueName::kOwn, Fixed::kNone, nullptr, 1}},
+        .winner = 0},
+    {.name = "PreferencePolicyZeroKeepsTheOrder",
+        .installs = kCanaryAndStable,
+        .policies = {{kMachine, kChannelPreferencePolicy, ValueName::kOwn, Fixed::kNone, nullptr, 0}},
+        .winner = 1},
+    {.name = "PreferenceVariableBeforePolicy",
+        .installs = kCanaryAndStable,
+        .policies = {{kMachine, kChannelPreferencePolicy, ValueName::kOwn, Fixed::kNone, nullptr, 1}},
+        .channelPreference = L"0",
+        .winner = 1},
+    {.name = "MachinePreferencePolicyBeforeUserPolicy",
+        .installs = kCanaryAndStable,
+        .policies = {{kUser, kChannelPreferencePolicy, ValueName::kOwn, Fixed::kNone, nullptr, 1},
+            {kMachine, kChannelPreferencePolicy, ValueName::kOwn, Fixed::kNone, nullptr, 0}},
+        .winner = 1},
+    {.name = "MachineDataFolderPolicyBeforeTheCallers",
+        .installs = kOneStable,
+        .policies = {{kMachine, kDataFolderPolicy, ValueName::kOwn, Fixed::kNone, kMachinePolicyDataFolder}},
+        .winner = 0,
+        .dataFolder = kMachinePolicyDataFolder},
+    {.name = "UserDataFolderPolicyWithoutTheCallers",
+        .installs = kOneStable,
+        .policies = {{kUser, kDataFolderPolicy, ValueName::kEveryProgram, Fixed::kNone, kUserPolicyDataFolder}},
+        .callerDataFolder = nullptr,
+        .winner = 0,
+        .dataFolder = kUserPolicyDataFolder},
+    {.name = "DataFolderVariableBeforePolicy",
+        .installs = kOneStable,
+        .policies = {{kMachine, kDataFolderPolicy, ValueName::kOwn, Fixed::kNone, kMachinePolicyDataFolder}},
+        .dataFolderVariable = kVariableDataFolder,
+        .winner = 0,
+        .dataFolder = kVariableDataFolder},
+    {.name = "MachineDataFolderPolicyBeforeUserPolicy",
+        .installs = kOneStable,
+        .policies = {{kUser, kDataFolderPolicy, ValueName::kOwn, Fixed::kNone, kUserPolicyDataFolder},
+            {kMachine, kDataFolderPolicy, ValueName::kEveryProgram, Fixed::kNone, kMachinePolicyDataFolder}},
+        .winner = 0,
+        .dataFolder = kMachinePolicyDataFolder},
 };
 
 // A fixed folder, given or from the variable, decides alone; every other case depends
-// on the registrations of the installed runtimes.
+// on the registrations of the installed runtimes or on policies.
 bool DependsOnRegistrations(const LoaderCase& c)
 {
-    return c.explicitFolder == Fixed::kNone && c.variableFolder == Fixed::kNone;
+    const auto namesAFolder = [](Fixed folder) { return folder != Fixed::kNone && folder != Fixed::kEmptyValue; };
+    return !c.policies.empty() || (!namesAFolder(c.explicitFolder) && !namesAFolder(c.variableFolder));
+}
+
+std::wstring PolicyValueName(ValueName name)
+{
+    const std::wstring path = ModulePath();
+    std::wstring own = path.substr(path.find_last_of(L'\\') + 1);
+    switch (name) {
+    case ValueName::kOwn:
+        return own;
+    case ValueName::kOwnInCapitals:
+        for (wchar_t& unit : own) {
+            if (unit >= L'a' && unit <= L'z') {
+                unit = static_cast<wchar_t>(unit - L'a' + L'A');
+            }
+        }
+        return own;
+    case ValueName::kEveryProgram:
+        break;
+    }
+    return L"*";
 }
 
 class RuntimeLoaderTest : public ::testing::TestWithParam<LoaderCase> {
@@ -175,22 +347,16 @@ protected:
     {
         // On Windows the registry stays as it is: the machine's own registrations take
         // the place of a case's installs where a fixed folder decides.
-        m_ownsRegistrations = RunningUnderWine();
-        if (!m_ownsRegistrations && DependsOnRegistrations(GetParam())) {
+        if (RunningUnderWine()) {
+            m_registrations.emplace();
+            ASSERT_TRUE(m_registrations->Clear());
+            ASSERT_TRUE(ClearRuntimePolicies());
+        } else if (DependsOnRegistrations(GetParam())) {
             GTEST_SKIP() << kChangesRuntimeRegistration;
         }
         for (const wchar_t* name : kVariables) {
             m_savedVariables.emplace_back(name, EnvironmentVariable(name));
             SetEnvironmentVariableW(name, nullptr);
-        }
-        if (m_ownsRegistrations) {
-            for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-                for (int channel = kStable; channel <= kCanary; ++channel) {
-                    const auto saved = ReadRuntimeRegistration(hive, kChannels[channel]);
-                    m_savedRegistrations.push_back({hive, static_cast<Channel>(channel), saved});
-                    ASSERT_TRUE(WriteRuntimeRegistration(hive, kChannels[channel], std::nullopt));
-                }
-            }
         }
         wchar_t temp[MAX_PATH] = {};
         GetTempPathW(MAX_PATH, temp);
@@ -209,8 +375,8 @@ protected:
         for (const auto& [name, value] : m_savedVariables) {
             SetEnvironmentVariableW(name, value ? value->c_str() : nullptr);
         }
-        for (const Saved& saved : m_savedRegistrations) {
-            WriteRuntimeRegistration(saved.hive, kChannels[saved.channel], saved.folder);
+        if (m_registrations) {
+            EXPECT_TRUE(ClearRuntimePolicies());
         }
     }
 
@@ -245,8 +411,8 @@ protected:
         return folder;
     }
 
-    // The folder argument or variable of a case, and the library it leads to.
-    std::wstring FixedFolder(Fixed kind, const wchar_t* name)
+    // The folder argument, variable or policy of a case, and the library it leads to.
+    std::wstring FixedFolder(Fixed kind, const std::wstring& name)
     {
         switch (kind) {
         case Fixed::kAbsolute:
@@ -263,6 +429,7 @@ protected:
             MakeRuntimeFolder(inProgramFolder, Library::kWorking);
             return kRelativeFixedFolder;
         }
+        case Fixed::kEmptyValue:
         case Fixed::kNone:
             break;
         }
@@ -272,16 +439,11 @@ protected:
     std::wstring m_root;
     std::wstring m_recorder;
     std::wstring m_entryless;
-    bool m_ownsRegistrations = false; // the run's throwaway prefix: the case writes its own
+    // Under Wine: the run's own prefix, whose registrations and policies a case replaces.
+    std::optional<SavedRuntimeRegistrations> m_registrations;
 
 private:
-    struct Saved {
-        HKEY hive;
-        Channel channel;
-        std::optional<std::wstring> folder;
-    };
     std::vector<std::pair<const wchar_t*, std::optional<std::wstring>>> m_savedVariables;
-    std::vector<Saved> m_savedRegistrations;
 };
 
 // A handler that must never run: the loader hands it on and the test library drops it.
@@ -312,14 +474,24 @@ TEST_P(RuntimeLoaderTest, CallsTheLibraryTheRulesChoose)
         CreateDirectoryW(folder.c_str(), nullptr);
         MakeRuntimeFolder(folder, install.library);
         installFolders.push_back(folder);
-        if (m_ownsRegistrations) {
+        if (m_registrations) {
             ASSERT_TRUE(WriteRuntimeRegistration(
                 install.hive, kChannels[install.channel], install.relativePath ? folder.substr(2) : folder));
         }
     }
+    std::vector<std::wstring> policyFolders;
+    for (std::size_t i = 0; i < c.policies.size(); ++i) {
+        const Policy& policy = c.policies[i];
+        policyFolders.push_back(FixedFolder(policy.folder, L"policy" + std::to_wstring(i)));
+        const std::wstring valueName = PolicyValueName(policy.valueName);
+        const bool written = policy.number ? WriteRuntimePolicy(policy.hive, policy.policy, valueName, *policy.number)
+                                           : WriteRuntimePolicy(policy.hive, policy.policy, valueName,
+                                               policy.text != nullptr ? policy.text : policyFolders.back());
+        ASSERT_TRUE(written) << "policy " << i;
+    }
     const std::wstring explicitFolder = FixedFolder(c.explicitFolder, L"explicit");
     const std::wstring variableFolder = FixedFolder(c.variableFolder, L"variable");
-    if (!variableFolder.empty()) {
+    if (c.variableFolder != Fixed::kNone) {
         SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", variableFolder.c_str());
     }
     if (c.channelPreference != nullptr) {
@@ -331,7 +503,7 @@ TEST_P(RuntimeLoaderTest, CallsTheLibraryTheRulesChoose)
 
     UnusedHandler handler;
     const HRESULT hr = CreateCoreWebView2EnvironmentWithOptions(
-        explicitFolder.empty() ? nullptr : explicitFolder.c_str(), kCallerDataFolder, nullptr, &handler);
+        c.explicitFolder == Fixed::kNone ? nullptr : explicitFolder.c_str(), c.callerDataFolder, nullptr, &handler);
     const std::optional<std::wstring> call = EnvironmentVariable(L"LUMORA_LOADER_CALL");
     EXPECT_EQ(handler.calls, 0);
     // What was loaded and passed over is freed again.
@@ -359,19 +531,20 @@ TEST_P(RuntimeLoaderTest, CallsTheLibraryTheRulesChoose)
         return;
     }
     std::wstring library;
-    int type = 0;
+    int type = 1;
     if (c.winner == kExplicitFolder) {
         library = (c.explicitFolder == Fixed::kRelative ? ProgramFolder() + L"\\" + explicitFolder : explicitFolder)
             + kRuntimeClientLibrary;
-        type = 1;
     } else if (c.winner == kVariableFolder) {
         library = variableFolder + kRuntimeClientLibrary;
-        type = 1;
+    } else if (c.winner <= PolicyFolder(0)) {
+        library = policyFolders[static_cast<std::size_t>(PolicyFolder(0) - c.winner)] + kRuntimeClientLibrary;
     } else {
         library = installFolders[static_cast<std::size_t>(c.winner)] + kRuntimeClientLibrary;
+        type = 0;
     }
-    const std::wstring dataFolder = c.dataFolderVariable != nullptr ? c.dataFolderVariable : kCallerDataFolder;
-    const std::wstring expected = library + L"|1|" + std::to_wstring(type) + L"|" + dataFolder + L"|no options";
+    const std::wstring expected = library + L"|1|" + std::to_wstring(type) + L"|"
+        + (c.dataFolder != nullptr ? c.dataFolder : L"(null)") + L"|no options";
     EXPECT_EQ(hr, kRecorded);
     ASSERT_TRUE(call);
     EXPECT_EQ(CompareStringOrdinal(call->c_str(), -1, expected.c_str(), -1, TRUE), CSTR_EQUAL)

@@ -1,4 +1,5 @@
-// Runs a console program to its end and collects what it writes to standard output.
+// Runs a console program to its end and collects what it writes to standard output and
+// standard error.
 #pragma once
 
 #include <windows.h>
@@ -9,6 +10,7 @@
 
 struct ProgramOutput {
     std::string standardOutput; // the bytes as written
+    std::string standardError;
     DWORD exitCode = 0;
 };
 

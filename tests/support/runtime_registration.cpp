@@ -11,6 +11,20 @@ std::wstring ClientStateKey(const wchar_t* channel)
     return std::wstring(L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\") + channel;
 }
 
+constexpr wchar_t kPolicyRoot[] = L"Software\\Policies\\Microsoft\\Edge\\WebView2";
+
+bool WritePolicyValue(
+    HKEY hive, const wchar_t* policy, const std::wstring& program, DWORD type, const void* data, DWORD bytes)
+{
+    wil::unique_hkey key;
+    if (RegCreateKeyExW(hive, (std::wstring(kPolicyRoot) + L"\\" + policy).c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+            nullptr, key.put(), nullptr)
+        != ERROR_SUCCESS) {
+        return false;
+    }
+    return RegSetValueExW(key.get(), program.c_str(), 0, type, static_cast<const BYTE*>(data), bytes) == ERROR_SUCCESS;
+}
+
 } // namespace
 
 std::optional<std::wstring> ReadRuntimeRegistration(HKEY hive, const wchar_t* channel)
@@ -46,10 +60,31 @@ bool WriteRuntimeRegistration(HKEY hive, const wchar_t* channel, const std::opti
     return status == ERROR_SUCCESS;
 }
 
+bool WriteRuntimePolicy(HKEY hive, const wchar_t* policy, const std::wstring& program, const std::wstring& text)
+{
+    return WritePolicyValue(
+        hive, policy, program, REG_SZ, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+}
+
+bool WriteRuntimePolicy(HKEY hive, const wchar_t* policy, const std::wstring& program, DWORD number)
+{
+    return WritePolicyValue(hive, policy, program, REG_DWORD, &number, sizeof number);
+}
+
+bool ClearRuntimePolicies()
+{
+    bool cleared = true;
+    for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        const LSTATUS status = RegDeleteTreeW(hive, kPolicyRoot);
+        cleared = (status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) && cleared;
+    }
+    return cleared;
+}
+
 SavedRuntimeRegistrations::SavedRuntimeRegistrations()
 {
     for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-        for (const wchar_t* channel : {kStableChannel, kBetaChannel, kDevChannel, kCanaryChannel}) {
+        for (const wchar_t* channel : {kStableChannel, kBetaChannel, kDevChannel, kCanaryChannel, kInternalChannel}) {
             m_saved.push_back({hive, channel, ReadRuntimeRegistration(hive, channel)});
         }
     }

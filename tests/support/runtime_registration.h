@@ -13,6 +13,7 @@ inline constexpr const wchar_t* kStableChannel = L"{F3017226-FE2A-4295-8BDF-00C3
 inline constexpr const wchar_t* kBetaChannel = L"{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}";
 inline constexpr const wchar_t* kDevChannel = L"{0D50BFEC-CD6A-4F9A-964C-C7416E3ACB10}";
 inline constexpr const wchar_t* kCanaryChannel = L"{65C35B14-6C1D-4122-AC46-7148CC9D6497}";
+inline constexpr const wchar_t* kInternalChannel = L"{BE59E8FD-089A-411B-A3B0-051D9E417818}";
 
 // The client library inside a runtime folder.
 inline constexpr wchar_t kRuntimeClientLibrary[] = L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll";
@@ -20,6 +21,17 @@ inline constexpr wchar_t kRuntimeClientLibrary[] = L"\\EBWebView\\x64\\EmbeddedB
 std::optional<std::wstring> ReadRuntimeRegistration(HKEY hive, const wchar_t* channel);
 // Writes the folder, or removes the value when there is none; false on failure.
 bool WriteRuntimeRegistration(HKEY hive, const wchar_t* channel, const std::optional<std::wstring>& folder);
+
+// The loader's policies: Software\Policies\Microsoft\Edge\WebView2\<policy> in either
+// hive, one value per program (its executable's file name, or "*"). Only tests in the
+// run's own prefix write them. Each returns false on failure.
+inline constexpr const wchar_t* kFolderPolicy = L"BrowserExecutableFolder";
+inline constexpr const wchar_t* kChannelPreferencePolicy = L"ReleaseChannelPreference";
+inline constexpr const wchar_t* kDataFolderPolicy = L"UserDataFolder";
+bool WriteRuntimePolicy(HKEY hive, const wchar_t* policy, const std::wstring& program, const std::wstring& text);
+bool WriteRuntimePolicy(HKEY hive, const wchar_t* policy, const std::wstring& program, DWORD number);
+// Removes every policy of the loader from both hives.
+bool ClearRuntimePolicies();
 
 // The prefix's runtime registrations (both hives, every channel), put back as they were
 // when this goes.

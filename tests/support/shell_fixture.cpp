@@ -77,6 +77,7 @@ void ShellTest::TearDown()
         {L"WEBVIEW_STANDIN_JOURNAL", m_needsStandin ? m_journalPath : std::wstring()},
         {L"WEBVIEW_STANDIN_FAULTS", m_needsStandin ? faults : std::wstring()},
     };
+    environment.insert(m_environment.begin(), m_environment.end());
     if (!UseStandInWhereNeeded(environment)) {
         return ::testing::AssertionFailure() << "the stand-in runtime's build folder is unknown";
     }

@@ -57,6 +57,7 @@ protected:
     bool m_ignoreCertificateErrors = true; // the runtime is told to accept the site's certificate
     LoopbackSite m_site;
     bool m_needsStandin = false; // the case reads the journal or injects faults
+    EnvironmentOverrides m_environment; // more variables for the shell, set by the case
     ChildProcess m_shell;
     HWND m_window = nullptr;
     std::wstring m_firstCaption; // as read the moment the window was found
