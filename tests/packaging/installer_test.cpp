@@ -881,9 +881,12 @@ TEST_P(FileInUseSetupTest, EndsWithANonZeroExitCode)
         const wil::unique_hfile file(
             CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(file) << "cannot hold " << ::testing::PrintToString(held);
-        const std::wstring command
-            = uninstall ? EntryValue(L"UninstallString").value_or(L"") : L"\"" + InstallerPath() + L"\"";
-        code = RunUntilJobIsEmpty(command + L" /S", kInstallerTimeout);
+        // The uninstaller runs in place (_?=): its copy in the temporary folder would fail at
+        // once and could end before it is told apart from the other processes setup starts.
+        const std::wstring command = uninstall
+            ? EntryValue(L"UninstallString").value_or(L"") + L" /S _?=" + InstallFolder()
+            : L"\"" + InstallerPath() + L"\" /S";
+        code = RunUntilJobIsEmpty(command, kInstallerTimeout);
     }
     ASSERT_TRUE(code) << "setup did not end";
     EXPECT_NE(*code, 0u);

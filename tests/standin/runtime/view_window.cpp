@@ -60,7 +60,9 @@ void ViewWindow::ShowFrame(FrameImage frame)
 {
     m_frame = std::move(frame);
     if (m_window != nullptr) {
-        InvalidateRect(m_window, nullptr, FALSE);
+        // Painted now: WM_PAINT comes only when no posted message waits, and the engine's
+        // events, each a posted message, can follow one another for as long as it renders.
+        RedrawWindow(m_window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     }
 }
 
