@@ -825,9 +825,12 @@ TEST_P(RunningShellSetupTest, ClosesTheShellOrChangesNothing)
     if (row.interactive) {
         code = RunInteractively();
     } else {
-        const std::wstring command
-            = row.uninstall ? EntryValue(L"UninstallString").value_or(L"") : L"\"" + InstallerPath() + L"\"";
-        code = RunUntilJobIsEmpty(command + L" /S", kInstallerTimeout);
+        // An uninstall that must fail runs in place (_?=): its copy in the temporary folder
+        // could end before it is told apart from the other processes setup starts.
+        const std::wstring command = row.uninstall
+            ? EntryValue(L"UninstallString").value_or(L"") + (row.setupGoesOn ? L" /S" : L" /S _?=" + InstallFolder())
+            : L"\"" + InstallerPath() + L"\" /S";
+        code = RunUntilJobIsEmpty(command, kInstallerTimeout);
     }
     ASSERT_TRUE(code) << "setup did not end";
 
