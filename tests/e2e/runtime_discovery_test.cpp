@@ -46,6 +46,16 @@ protected:
     std::optional<std::wstring> m_machine;
 };
 
+// The journal's environment creation loaded `library` as a runtime of `runtimeType`
+// (0 installed, 1 fixed version).
+void ExpectRuntimeCreatedFrom(const Journal& journal, const std::wstring& library, int runtimeType)
+{
+    const std::optional<size_t> created = journal.Find("environment.create");
+    ASSERT_TRUE(created);
+    EXPECT_EQ(WideFromUtf8(journal.events[*created].Text("module")), library);
+    EXPECT_EQ(journal.events[*created].Integer("runtimeType"), runtimeType);
+}
+
 TEST_F(StandinRuntimeDiscoveryTest, WithoutARuntimeTheWindowStaysAtItsFirstCaptionAndClosesCleanly)
 {
     ASSERT_TRUE(WriteRuntimeRegistration(HKEY_LOCAL_MACHINE, kStableChannel, std::nullopt));
@@ -85,11 +95,7 @@ TEST_F(StandinRuntimeDiscoveryTest, APerUserStableIsFoundBeforeAPerMachineBeta)
     ASSERT_TRUE(Start());
     EXPECT_TRUE(WaitForCaption(kSiteTitle));
     ASSERT_TRUE(CloseAndExpectExitCodeZero());
-    const Journal journal = CurrentJournal();
-    const std::optional<size_t> created = journal.Find("environment.create");
-    ASSERT_TRUE(created);
-    EXPECT_EQ(WideFromUtf8(journal.events[*created].Text("module")), library);
-    EXPECT_EQ(journal.events[*created].Integer("runtimeType"), 0);
+    ExpectRuntimeCreatedFrom(CurrentJournal(), library, 0);
     DeleteFileW(library.c_str());
 }
 
@@ -102,11 +108,7 @@ TEST_F(StandinRuntimeDiscoveryTest, ThePolicysFolderIsLoadedAsAFixedVersionRunti
     ASSERT_TRUE(Start());
     EXPECT_TRUE(WaitForCaption(kSiteTitle));
     ASSERT_TRUE(CloseAndExpectExitCodeZero());
-    const Journal journal = CurrentJournal();
-    const std::optional<size_t> created = journal.Find("environment.create");
-    ASSERT_TRUE(created);
-    EXPECT_EQ(WideFromUtf8(journal.events[*created].Text("module")), folder + kRuntimeClientLibrary);
-    EXPECT_EQ(journal.events[*created].Integer("runtimeType"), 1);
+    ExpectRuntimeCreatedFrom(CurrentJournal(), folder + kRuntimeClientLibrary, 1);
 }
 
 TEST_F(StandinShellTest, TheStandInsBuildFolderAsAFixedVersionRuntimeIsLoadedBeforeTheInstalledOne)
@@ -122,11 +124,7 @@ TEST_F(StandinShellTest, TheStandInsBuildFolderAsAFixedVersionRuntimeIsLoadedBef
     ASSERT_TRUE(started);
     EXPECT_TRUE(WaitForCaption(kSiteTitle));
     ASSERT_TRUE(CloseAndExpectExitCodeZero());
-    const Journal journal = CurrentJournal();
-    const std::optional<size_t> created = journal.Find("environment.create");
-    ASSERT_TRUE(created);
-    EXPECT_EQ(WideFromUtf8(journal.events[*created].Text("module")), folder + kRuntimeClientLibrary);
-    EXPECT_EQ(journal.events[*created].Integer("runtimeType"), 1);
+    ExpectRuntimeCreatedFrom(CurrentJournal(), folder + kRuntimeClientLibrary, 1);
 }
 
 } // namespace
