@@ -9,6 +9,10 @@ namespace webview_standin {
 namespace {
 
 constexpr UINT kRunTasksMessage = WM_APP + 1;
+// The next task's turn while input waits; the delayed tasks' timers count up from 1.
+constexpr UINT_PTR kTurnBehindInputTimer = ~UINT_PTR{0};
+// The input that a posted turn would hold back: the loop takes posted messages first.
+constexpr UINT kInputKinds = QS_KEY | QS_MOUSE;
 constexpr wchar_t kTaskWindowClass[] = L"LumoraStandInTasks";
 
 LRESULT CALLBACK TaskWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -54,7 +58,8 @@ bool TaskInbox::Post(Task task)
             return false;
         }
         m_tasks.push_back(std::move(task));
-        if (m_scheduled) {
+        // A running task's end schedules the next turn, after looking at the input.
+        if (m_scheduled || m_running) {
             return true;
         }
         m_scheduled = true;
@@ -76,6 +81,10 @@ bool TaskInbox::PostAfter(unsigned milliseconds, Task task)
 void TaskInbox::TimerElapsed(UINT_PTR timer) noexcept
 {
     KillTimer(m_window, timer);
+    if (timer == kTurnBehindInputTimer) {
+        RunNext();
+        return;
+    }
     {
         const std::lock_guard lock(m_mutex);
         auto delayed = m_delayed.extract(timer);
@@ -89,28 +98,25 @@ void TaskInbox::TimerElapsed(UINT_PTR timer) noexcept
 
 void TaskInbox::RunNext() noexcept
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_scheduled = false;
-    }
-    // A task that pumps messages takes this turn; the next is scheduled once it ends.
-    if (m_running) {
-        return;
-    }
     Task task;
     {
         const std::lock_guard lock(m_mutex);
-        if (m_tasks.empty()) {
+        m_scheduled = false;
+        // A task that pumps messages takes this turn; the next is scheduled once it ends.
+        if (m_running || m_tasks.empty()) {
             return;
         }
         task = std::move(m_tasks.front());
         m_tasks.pop_front();
+        m_running = true;
     }
-    m_running = true;
     task();
     // Released before the next turn: releasing captures may post.
     task = nullptr;
-    m_running = false;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_running = false;
+    }
     ScheduleNext();
 }
 
@@ -122,6 +128,12 @@ void TaskInbox::ScheduleNext() noexcept
             return;
         }
         m_scheduled = true;
+    }
+    // With input waiting, the turn goes on a timer, which the loop takes after input
+    // (and paints): a stream of tasks never holds back a key or a click.
+    if (HIWORD(GetQueueStatus(kInputKinds)) != 0
+        && SetTimer(m_window, kTurnBehindInputTimer, USER_TIMER_MINIMUM, nullptr) != 0) {
+        return;
     }
     PostMessageW(m_window, kRunTasksMessage, 0, 0);
 }

@@ -2,7 +2,8 @@
 // a time from that thread's message loop, through a hidden message-only window; a
 // delayed task waits on that window's timer. Each message runs one task, and the next
 // message is posted behind whatever came meanwhile, so the messages posted to the
-// window (WM_CLOSE among them) never wait behind a stream of tasks.
+// window (WM_CLOSE among them) never wait behind a stream of tasks; while input waits,
+// the next turn comes on a timer instead, after the input.
 #pragma once
 
 #include <windows.h>
@@ -42,7 +43,8 @@ public:
     std::deque<Task> Close();
 
 private:
-    // Asks the loop for the next task's turn, unless it has been asked already.
+    // Asks the loop for the next task's turn, unless it has been asked already; on the
+    // queue's thread only (it looks at that thread's input).
     void ScheduleNext() noexcept;
 
     std::mutex m_mutex;
@@ -52,7 +54,7 @@ private:
     HWND m_window;
     bool m_closed = false;
     bool m_scheduled = false; // a message for the next task is on its way
-    bool m_running = false; // only touched on the queue's thread
+    bool m_running = false; // a task runs on the queue's thread
 };
 
 class TaskQueue {
