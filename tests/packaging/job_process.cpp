@@ -1,6 +1,7 @@
 #include "job_process.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -53,6 +54,16 @@ std::string ImageBytes(HANDLE process)
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+// A start that failed, told on standard error with its step and error, so that the
+// test's own message ("did not start", "did not end") comes with its cause.
+bool StartFailed(const char* step, const std::wstring& commandLine)
+{
+    const DWORD error = GetLastError();
+    std::fprintf(stderr, "cannot start %ls: %s failed with error %lu\n", commandLine.c_str(), step, error);
+    SetLastError(error);
+    return false;
+}
+
 } // namespace
 
 bool JobProcess::Start(const std::wstring& commandLine)
@@ -60,7 +71,7 @@ bool JobProcess::Start(const std::wstring& commandLine)
     m_job.reset(CreateJobObjectW(nullptr, nullptr));
     m_port.reset(CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1));
     if (!m_job || !m_port) {
-        return false;
+        return StartFailed("CreateJobObjectW or CreateIoCompletionPort", commandLine);
     }
     JOBOBJECT_ASSOCIATE_COMPLETION_PORT association{m_job.get(), m_port.get()};
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
@@ -68,7 +79,7 @@ bool JobProcess::Start(const std::wstring& commandLine)
     if (!SetInformationJobObject(
             m_job.get(), JobObjectAssociateCompletionPortInformation, &association, sizeof association)
         || !SetInformationJobObject(m_job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
-        return false;
+        return StartFailed("SetInformationJobObject", commandLine);
     }
 
     // Only the NUL device is inherited: under Wine a child otherwise keeps our Unix
@@ -77,12 +88,12 @@ bool JobProcess::Start(const std::wstring& commandLine)
     wil::unique_hfile nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
         &inheritable, OPEN_EXISTING, 0, nullptr));
     if (!nul) {
-        return false;
+        return StartFailed("CreateFileW(NUL)", commandLine);
     }
     HANDLE inherited = nul.get();
     const AttributeList attributes(&inherited);
     if (!attributes.ready) {
-        return false;
+        return StartFailed("UpdateProcThreadAttribute", commandLine);
     }
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
@@ -97,14 +108,16 @@ bool JobProcess::Start(const std::wstring& commandLine)
     PROCESS_INFORMATION info{};
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT,
             nullptr, nullptr, &startup.StartupInfo, &info)) {
-        return false;
+        return StartFailed("CreateProcessW", commandLine);
     }
     m_process.reset(info.hProcess);
     const wil::unique_handle thread(info.hThread);
     if (!AssignProcessToJobObject(m_job.get(), m_process.get())) {
+        const DWORD error = GetLastError();
         TerminateProcess(m_process.get(), 1);
         m_process.reset();
-        return false;
+        SetLastError(error);
+        return StartFailed("AssignProcessToJobObject", commandLine);
     }
     m_programBytes = ImageBytes(m_process.get());
     ResumeThread(thread.get());

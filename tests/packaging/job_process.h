@@ -23,7 +23,8 @@ public:
     ~JobProcess() = default;
 
     // Starts `commandLine` (program and arguments) in a new job, with our environment
-    // and the NUL device as its standard handles; false when it could not start.
+    // and the NUL device as its standard handles; false when it could not start (the
+    // step that failed and its error on standard error, the error also as the last one).
     bool Start(const std::wstring& commandLine);
     // Once every process of the job has ended: the program's exit code, or, when that
     // is 0, the first non-zero one of the copies of itself that it started and that were
