@@ -21,14 +21,20 @@ LRESULT CALLBACK RecordClose(HWND window, UINT message, WPARAM wParam, LPARAM lP
     return CallWindowProcW(g_parentProcedure, window, message, wParam, lParam);
 }
 
-// A key on the parent: when the first F24 came, in titles recorded.
-std::optional<std::size_t> g_titlesAtKey;
+// Keys on the parent: the first F24 that came, by its scan code (which tells the sends
+// apart), and the titles recorded by then.
+struct KeyArrival {
+    unsigned scanCode;
+    std::size_t titles;
+};
+std::optional<KeyArrival> g_firstKey;
 
 LRESULT CALLBACK RecordKey(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_KEYDOWN && wParam == VK_F24) {
-        if (!g_titlesAtKey) {
-            g_titlesAtKey = g_log.titles.size();
+        if (!g_firstKey) {
+            g_firstKey
+                = KeyArrival{.scanCode = static_cast<unsigned>((lParam >> 16) & 0xFF), .titles = g_log.titles.size()};
         }
         return 0;
     }
@@ -104,30 +110,37 @@ TEST_F(MessageLoopTest, AKeyIsHandledWithinATitleStorm)
     // Keys go to the focus of the foreground window, so the parent is shown and takes both.
     ShowWindow(Parent(), SW_SHOW);
     Subclass(&RecordKey);
-    g_titlesAtKey.reset();
-    std::optional<std::size_t> titlesAtSend;
-    INPUT key[2]{};
-    for (INPUT& input : key) {
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = VK_F24;
-    }
-    key[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    // Another test's window may take the foreground before the key goes out, and the
-    // key with it: the key is sent again while the parent is not the foreground.
+    g_firstKey.reset();
+    // The titles recorded when each key was sent; a key's scan code is its place here, plus 1.
+    std::vector<std::size_t> titlesAtSend;
+    ULONGLONG lastSend = 0;
+    // Another test's window may take the foreground, and a key sent meanwhile goes to it:
+    // a key is sent again when the parent is not the foreground or no key came for a while.
     ASSERT_TRUE(PumpUntil([&] {
-        if (!g_titlesAtKey && (!titlesAtSend || GetForegroundWindow() != Parent())) {
+        if (!g_firstKey && titlesAtSend.size() < 200
+            && (titlesAtSend.empty() || GetForegroundWindow() != Parent() || GetTickCount64() - lastSend > 500)) {
             SetForegroundWindow(Parent());
             SetFocus(Parent());
-            titlesAtSend = g_log.titles.size();
+            INPUT key[2]{};
+            for (INPUT& input : key) {
+                input.type = INPUT_KEYBOARD;
+                input.ki.wVk = VK_F24;
+                input.ki.wScan = static_cast<WORD>(titlesAtSend.size() + 1);
+            }
+            key[1].ki.dwFlags = KEYEVENTF_KEYUP;
+            titlesAtSend.push_back(g_log.titles.size());
+            lastSend = GetTickCount64();
             EXPECT_EQ(SendInput(2, key, sizeof key[0]), 2u) << GetLastError();
         }
-        return g_titlesAtKey.has_value();
+        return g_firstKey.has_value();
     }));
+    ASSERT_GE(g_firstKey->scanCode, 1u);
+    ASSERT_LE(g_firstKey->scanCode, titlesAtSend.size());
+    const std::size_t sent = titlesAtSend[g_firstKey->scanCode - 1];
     // The storm still goes on, but the key came after at most the event that was running
     // when it was sent and the one whose turn had been posted.
-    EXPECT_LE(static_cast<std::ptrdiff_t>(*g_titlesAtKey) - static_cast<std::ptrdiff_t>(*titlesAtSend), 2)
-        << "titles before the key was sent: " << *titlesAtSend;
-    EXPECT_LT(*g_titlesAtKey, 2001u);
+    EXPECT_LE(g_firstKey->titles - sent, 2u) << "titles before the key was sent: " << sent;
+    EXPECT_LT(g_firstKey->titles, 2001u);
 }
 
 } // namespace
