@@ -23,6 +23,9 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/wine.sh
+source "$root/scripts/wine.sh"
+run_without_address_randomisation "$@"
 build=${LUMORA_BUILD_DIR:-$root/build}
 windows=$build/run
 prefix=$build/run-prefix
@@ -53,8 +56,6 @@ start_host=${start_url#*://}
 start_host=${start_host%%/*}
 start_host=${start_host%%:*}
 
-# shellcheck source=scripts/wine.sh
-source "$root/scripts/wine.sh"
 export WINEPREFIX=$prefix
 unset WEBVIEW_STANDIN_FAULTS WEBVIEW_STANDIN_JOURNAL WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS
 

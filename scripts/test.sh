@@ -25,6 +25,9 @@ case $# in
 esac
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/wine.sh
+source "$root/scripts/wine.sh"
+run_without_address_randomisation "$@"
 build=${LUMORA_BUILD_DIR:-$root/build}
 jobs=${LUMORA_JOBS:-$(nproc)}
 # Also for the builds that tests start (the reproducibility test's).
@@ -92,8 +95,6 @@ build_windows() {
         cmake --build "$build/windows" -j "$jobs"
 }
 
-# shellcheck source=scripts/wine.sh
-source "$root/scripts/wine.sh"
 # The Wine run's prefix, display and server; its set-up steps log to build/wine-run.log.
 start_tests_wine_run() {
     start_wine_run "$build" "$build/windows/tests/wine/desktop_keeper.exe" &&

@@ -5,6 +5,18 @@
 
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
+# Debian's Wine comes without its preloader, the part that reserves the fixed addresses
+# Wine needs before anything else is mapped. With address-space randomisation, about one
+# Wine process start in 5,000 finds the address of the shared user data taken and ends
+# at once with exit code 1 ("failed to map the shared user data", silent under
+# WINEDEBUG=-all). A script that starts Wine calls this first, with its own arguments:
+# it runs again without randomisation, which every process it starts inherits.
+run_without_address_randomisation() {
+    if (((0x$(</proc/self/personality) & 0x40000) == 0)); then
+        exec setarch "$(uname -m)" --addr-no-randomize "$BASH" "$0" "$@"
+    fi
+}
+
 # Each set-up step's output goes to one log in the build folder: LUMORA_WINE_LOG, which
 # start_wine_run sets, else the file beside the prefix. A step that fails names itself
 # and shows the last lines of its output.

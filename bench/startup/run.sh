@@ -5,6 +5,9 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=scripts/wine.sh
+source "$root/scripts/wine.sh"
+run_without_address_randomisation "$@"
 build=${LUMORA_BUILD_DIR:-$root/build}
 windows=$build/windows
 
@@ -14,8 +17,6 @@ if [[ ! -f $windows/CMakeCache.txt ]]; then
 fi
 cmake --build "$windows" --target startup_bench desktop_keeper webview2_standin_runtime -j "${LUMORA_JOBS:-$(nproc)}"
 
-# shellcheck source=scripts/wine.sh
-source "$root/scripts/wine.sh"
 trap stop_wine_run EXIT
 start_wine_run "$build" "$windows/tests/wine/desktop_keeper.exe"
 install_standin_runtime "$windows/tests/standin/runtime/EBWebView/x64/EmbeddedBrowserWebView.dll"
