@@ -31,6 +31,9 @@ std::wstring TextFromGrowingBuffer(Write write, std::size_t capacity = MAX_PATH)
 // empty (the system's call returns 0 for both).
 std::optional<std::wstring> EnvironmentVariable(const wchar_t* name);
 
+// The variable's value when it is set, even to the empty text; nothing when it is not.
+std::optional<std::wstring> DefinedEnvironmentVariable(const wchar_t* name);
+
 // The full path of a loaded module's file (null: the program's own); empty when the call
 // fails.
 std::wstring ModulePath(HMODULE module = nullptr);

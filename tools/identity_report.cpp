@@ -113,8 +113,12 @@ void WriteLine(HANDLE output, std::wstring_view label, std::wstring_view value)
     Write(output, line);
 }
 
-// The shell's executable: the policies an administrator sets are read for its name.
-constexpr wchar_t kShellExecutable[] = L"lumora.exe";
+// The shell, as the tool is installed beside it: the policies an administrator sets are
+// read for its name, and a relative folder is its folder's.
+RuntimeProgram Shell()
+{
+    return {ThisProgram().folder, L"lumora.exe"};
+}
 
 std::wstring OriginText(FixedFolderOrigin origin)
 {
@@ -135,12 +139,13 @@ std::wstring OriginText(FixedFolderOrigin origin)
 // so an installed one that would fail to load is still named.
 std::wstring RuntimeLine()
 {
-    if (const std::optional<FixedVersionRuntime> fixed = FindFixedVersionRuntime(kShellExecutable, nullptr)) {
+    const RuntimeProgram shell = Shell();
+    if (const std::optional<FixedVersionRuntime> fixed = FindFixedVersionRuntime(shell, nullptr)) {
         const std::wstring named = L"fixed version, " + OriginText(fixed->origin) + L", " + fixed->folder;
         // The shell takes no installed runtime instead.
         return fixed->clientLibrary.empty() ? L"none found: " + named + L", without a client library" : named;
     }
-    const std::vector<InstalledRuntime> runtimes = FindInstalledRuntimes(kShellExecutable);
+    const std::vector<InstalledRuntime> runtimes = FindInstalledRuntimes(shell);
     if (runtimes.empty()) {
         return L"none found";
     }

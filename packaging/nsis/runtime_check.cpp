@@ -2,8 +2,11 @@
 // rules (webview2_runtimes.h), so that the installer and the shell take the same
 // decision. In the script:
 //
-//   lumora_runtime::Find "lumora.exe"   ; the shell's executable file name
-//   Pop $0                              ; "1": the shell finds a runtime; "0": it does not
+//   lumora_runtime::Find "$INSTDIR\lumora.exe"   ; the shell's executable, where it is installed
+//   Pop $0                                       ; "1": the shell finds a runtime; "0": it does not
+//
+// The policies are read for the executable's file name, and a relative runtime folder
+// is the install folder's, as the shell would resolve it against its own folder.
 #include <windows.h>
 #include <webview2_runtimes.h>
 
@@ -50,12 +53,12 @@ void PushString(StackEntry** stack, int stringSize, const wchar_t* text)
 
 // The loader's decision: a named fixed-version folder decides alone, else any
 // installed runtime it accepts. A library that is there but would not load still counts.
-bool ShellFindsARuntime(const std::wstring& executableName)
+bool ShellFindsARuntime(const RuntimeProgram& shell)
 {
-    if (const std::optional<FixedVersionRuntime> fixed = FindFixedVersionRuntime(executableName, nullptr)) {
+    if (const std::optional<FixedVersionRuntime> fixed = FindFixedVersionRuntime(shell, nullptr)) {
         return !fixed->clientLibrary.empty();
     }
-    return !FindInstalledRuntimes(executableName).empty();
+    return !FindInstalledRuntimes(shell).empty();
 }
 
 } // namespace
@@ -64,7 +67,7 @@ extern "C" __declspec(dllexport) void __cdecl Find(HWND, int stringSize, wchar_t
 {
     bool found = false;
     try {
-        found = ShellFindsARuntime(PopString(stack));
+        found = ShellFindsARuntime(ProgramAt(PopString(stack)));
     } catch (const std::bad_alloc&) {
         // Out of memory the installer says nothing of the runtime.
         found = true;

@@ -1,28 +1,25 @@
 // The rules by which the runtime vendor's loader chooses a browser runtime, as its
-// loader binaries (1.0.664.37 and 1.0.992.28) behave. Their header says the per-user
-// install is tried before the per-machine one; both binaries try the per-machine one
-// first, and so does this.
+// newest loader binary (1.0.3800.47) behaves; its older ones (1.0.664.37, 1.0.992.28)
+// knew neither the channel search kind nor the filter, and read the user-data folder's
+// policies hive first. The SDK's header says the per-user install is tried before the
+// per-machine one; every binary tries the per-machine one first, and so does this.
 #include <windows.h>
+#include <runtime_options.h>
 #include <webview2_runtimes.h>
 
-#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cwchar>
-#include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "text/ascii.h"
 #include "text/win32_strings.h"
+#include "wil/resource.h"
 
 namespace {
-
-// The oldest version accepted, 86.0.616.0, is the runtime's first stable release: the
-// base interfaces the shell calls are all there, and the settings route of the user
-// agent, which it lacks, has its fallback.
-constexpr unsigned long kOldestVersion[] = {86, 0, 616, 0};
 
 constexpr wchar_t kClientLibrary[] = L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll";
 constexpr wchar_t kClientStateKey[] = L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\";
@@ -34,24 +31,14 @@ struct Channel {
     const wchar_t* name;
 };
 
-// Release channels in the default order of preference.
-constexpr std::array<Channel, 5> kChannels = {{
+// Release channels in the order of ReleaseChannel, the most stable first.
+constexpr std::array<Channel, kReleaseChannelCount> kChannels = {{
     {L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}", L"stable"},
     {L"{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}", L"beta"},
     {L"{0D50BFEC-CD6A-4F9A-964C-C7416E3ACB10}", L"dev"},
     {L"{65C35B14-6C1D-4122-AC46-7148CC9D6497}", L"canary"},
     {L"{BE59E8FD-089A-411B-A3B0-051D9E417818}", L"internal"},
 }};
-
-// A drive-letter path or a UNC path; anything else would be resolved against the
-// current folder or the library search path.
-bool IsAbsolutePath(std::wstring_view path) noexcept
-{
-    const bool drive
-        = path.size() >= 3 && IsAsciiLetter(path[0]) && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/');
-    const bool unc = path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\';
-    return drive || unc;
-}
 
 bool IsFile(const std::wstring& path) noexcept
 {
@@ -81,36 +68,6 @@ std::optional<std::wstring> ClientLibraryIn(const std::wstring& folder)
     return library;
 }
 
-// "120.0.2210.91" -> true: four dotted numbers, none below the oldest version's.
-bool IsAcceptedVersion(std::wstring_view version)
-{
-    unsigned long numbers[4] = {};
-    std::size_t at = 0;
-    for (int i = 0; i < 4; ++i) {
-        if (i > 0) {
-            if (at >= version.size() || version[at] != L'.') {
-                return false;
-            }
-            ++at;
-        }
-        const std::size_t start = at;
-        unsigned long number = 0;
-        while (at < version.size() && IsAsciiDigit(version[at]) && at - start < 9) {
-            number = number * 10 + static_cast<unsigned long>(version[at] - L'0');
-            ++at;
-        }
-        if (at == start || (at < version.size() && IsAsciiDigit(version[at]))) {
-            return false;
-        }
-        numbers[i] = number;
-    }
-    if (at != version.size()) {
-        return false;
-    }
-    return !std::lexicographical_compare(
-        std::begin(numbers), std::end(numbers), std::begin(kOldestVersion), std::end(kOldestVersion));
-}
-
 std::optional<std::wstring> StringValue(HKEY root, const std::wstring& subkey, const wchar_t* name, DWORD flags)
 {
     flags |= RRF_RT_REG_SZ;
@@ -127,36 +84,93 @@ std::optional<std::wstring> StringValue(HKEY root, const std::wstring& subkey, c
     return value;
 }
 
-struct PolicyValue {
-    HKEY hive;
-    std::wstring text; // a REG_SZ as it stands; a REG_DWORD in decimal
+std::wstring ExpandedText(const std::wstring& text)
+{
+    // The call counts the terminating null in both of its answers; 0 is a failure, and
+    // then nothing is named.
+    return TextFromGrowingBuffer([&text](wchar_t* buffer, std::size_t capacity) -> std::size_t {
+        const DWORD needed = ExpandEnvironmentStringsW(text.c_str(), buffer, static_cast<DWORD>(capacity));
+        if (needed == 0) {
+            buffer[0] = L'\0';
+            return 0;
+        }
+        return needed <= capacity ? needed - 1 : needed;
+    });
+}
+
+// A policy value for one program name, of whatever type and length it is; nothing when
+// the value is not there.
+std::optional<OptionValue> PolicyValue(HKEY hive, const wchar_t* policy, const wchar_t* valueName)
+{
+    wil::unique_hkey key;
+    if (RegOpenKeyExW(hive, (std::wstring(kPolicyKey) + policy).c_str(), 0, KEY_QUERY_VALUE, key.put())
+        != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    DWORD type = REG_NONE;
+    DWORD bytes = 0;
+    LSTATUS status = RegQueryValueExW(key.get(), valueName, nullptr, &type, nullptr, &bytes);
+    std::vector<std::uint8_t> data;
+    // The value may grow between the calls.
+    while (status == ERROR_SUCCESS || status == ERROR_MORE_DATA) {
+        data.resize(bytes);
+        status = RegQueryValueExW(key.get(), valueName, nullptr, &type, data.data(), &bytes);
+        if (status == ERROR_SUCCESS) {
+            data.resize(bytes);
+            break;
+        }
+    }
+    if (status == ERROR_FILE_NOT_FOUND) {
+        return std::nullopt;
+    }
+    if (status != ERROR_SUCCESS) {
+        return OptionValue{OptionValue::Type::kUnreadable, {}, 0};
+    }
+    bool needsExpansion = false;
+    OptionValue value = OptionValueFromRegistry(type, std::span<const std::uint8_t>(data), needsExpansion);
+    if (needsExpansion) {
+        value.text = ExpandedText(value.text);
+    }
+    return value;
+}
+
+struct DecidingValue {
+    OptionPlace place;
+    OptionValue value;
 };
 
-// The first value a policy sets for the program: the machine's before the user's, the
-// program's own name before "*". Empty strings count as unset.
-std::optional<PolicyValue> ReadPolicy(const wchar_t* policy, std::wstring_view executableName, bool takesNumber)
+// The value that decides an option for the program: the first of its places whose value
+// decides (runtime_options.h). A variable's text is taken as it stands, unexpanded.
+std::optional<DecidingValue> ReadOption(RuntimeOption option, const RuntimeProgram& program)
 {
-    const std::wstring key = std::wstring(kPolicyKey) + policy;
-    const std::wstring ownName(executableName);
-    for (HKEY hive : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-        for (const wchar_t* name : {ownName.c_str(), L"*"}) {
-            if (*name == L'\0') {
+    for (const OptionPlace place : OptionPlaces(option)) {
+        std::optional<OptionValue> value;
+        if (place == OptionPlace::kVariable) {
+            if (std::optional<std::wstring> text = DefinedEnvironmentVariable(OptionVariable(option))) {
+                value = OptionValue{OptionValue::Type::kText, std::move(*text), 0};
+            }
+        } else {
+            const bool forEveryProgram = IsPolicyForEveryProgram(place);
+            if (!forEveryProgram && program.fileName.empty()) {
                 continue;
             }
-            if (takesNumber) {
-                DWORD number = 0;
-                DWORD bytes = sizeof number;
-                if (RegGetValueW(hive, key.c_str(), name, RRF_RT_REG_DWORD, nullptr, &number, &bytes)
-                    == ERROR_SUCCESS) {
-                    return PolicyValue{hive, std::to_wstring(number)};
-                }
-            }
-            if (std::optional<std::wstring> text = StringValue(hive, key, name, 0); text && !text->empty()) {
-                return PolicyValue{hive, std::move(*text)};
-            }
+            value = PolicyValue(IsPolicyOfTheMachine(place) ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER,
+                OptionPolicy(option), forEveryProgram ? L"*" : program.fileName.c_str());
+        }
+        if (value && DecidesOption(option, place, *value)) {
+            return DecidingValue{place, std::move(*value)};
         }
     }
     return std::nullopt;
+}
+
+// The value's text when it is non-empty text: a folder that names something.
+std::optional<std::wstring> NamedFolder(const OptionValue& value)
+{
+    if (value.type != OptionValue::Type::kText || value.text.empty()) {
+        return std::nullopt;
+    }
+    return value.text;
 }
 
 std::optional<std::wstring> RegisteredFolder(HKEY root, const wchar_t* channelKey)
@@ -164,56 +178,65 @@ std::optional<std::wstring> RegisteredFolder(HKEY root, const wchar_t* channelKe
     return StringValue(root, std::wstring(kClientStateKey) + channelKey, kRuntimeFolderValue, RRF_SUBKEY_WOW6432KEY);
 }
 
-bool ChannelsReversed(std::wstring_view executableName)
+// The channels in the order they are searched: by the search kind if any of its places
+// holds one, else by the preference; then the filter.
+std::vector<ReleaseChannel> SearchedChannels(const RuntimeProgram& program)
 {
-    if (const std::optional<std::wstring> preference = EnvironmentVariable(L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE")) {
-        return *preference == L"1";
+    std::optional<DecidingValue> order = ReadOption(RuntimeOption::kChannelSearchKind, program);
+    if (!order) {
+        order = ReadOption(RuntimeOption::kReleaseChannelPreference, program);
     }
-    const std::optional<PolicyValue> policy = ReadPolicy(L"ReleaseChannelPreference", executableName, true);
-    return policy && policy->text == L"1";
+    const bool leastStableFirst = order && ReadsAsOne(order->value);
+    const std::optional<DecidingValue> filter = ReadOption(RuntimeOption::kReleaseChannels, program);
+    return ChannelSearchOrder(leastStableFirst, ReadReleaseChannels(filter ? filter->value.text : std::wstring()));
 }
 
 } // namespace
 
-std::wstring ProgramFileName()
+RuntimeProgram ProgramAt(std::wstring_view path)
 {
-    const std::wstring path = ModulePath();
-    return path.substr(path.find_last_of(L"\\/") + 1);
+    const std::size_t separator = path.find_last_of(L"\\/");
+    if (separator == std::wstring_view::npos) {
+        return {{}, std::wstring(path)};
+    }
+    return {std::wstring(path.substr(0, separator)), std::wstring(path.substr(separator + 1))};
 }
 
-std::optional<FixedVersionRuntime> FindFixedVersionRuntime(std::wstring_view executableName, const wchar_t* argument)
+RuntimeProgram ThisProgram()
+{
+    return ProgramAt(ModulePath());
+}
+
+std::optional<FixedVersionRuntime> FindFixedVersionRuntime(const RuntimeProgram& program, const wchar_t* argument)
 {
     FixedVersionRuntime fixed;
-    if (std::optional<std::wstring> folder = EnvironmentVariable(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER")) {
-        fixed = {FixedFolderOrigin::kVariable, std::move(*folder), {}};
-    } else if (std::optional<PolicyValue> policy = ReadPolicy(L"BrowserExecutableFolder", executableName, false)) {
-        const FixedFolderOrigin origin
-            = policy->hive == HKEY_LOCAL_MACHINE ? FixedFolderOrigin::kMachinePolicy : FixedFolderOrigin::kUserPolicy;
-        fixed = {origin, std::move(policy->text), {}};
+    if (const std::optional<DecidingValue> named = ReadOption(RuntimeOption::kBrowserExecutableFolder, program)) {
+        // An empty or unreadable value hides the rest and names no folder.
+        std::optional<std::wstring> folder = NamedFolder(named->value);
+        if (!folder) {
+            return std::nullopt;
+        }
+        FixedFolderOrigin origin = FixedFolderOrigin::kVariable;
+        if (named->place != OptionPlace::kVariable) {
+            origin = IsPolicyOfTheMachine(named->place) ? FixedFolderOrigin::kMachinePolicy
+                                                        : FixedFolderOrigin::kUserPolicy;
+        }
+        fixed = {origin, std::move(*folder), {}};
     } else if (argument != nullptr && *argument != L'\0') {
         fixed = {FixedFolderOrigin::kArgument, argument, {}};
-        // A relative folder is the program's own folder's.
-        if (!IsAbsolutePath(fixed.folder)) {
-            const std::wstring program = ModulePath();
-            const std::size_t separator = program.find_last_of(L"\\/");
-            if (separator == std::wstring::npos) {
-                return fixed;
-            }
-            fixed.folder = program.substr(0, separator + 1) + fixed.folder;
-        }
     } else {
         return std::nullopt;
     }
+    fixed.folder = ResolveFixedFolder(fixed.folder, program.folder);
     fixed.clientLibrary = ClientLibraryIn(fixed.folder).value_or(std::wstring());
     return fixed;
 }
 
-std::vector<InstalledRuntime> FindInstalledRuntimes(std::wstring_view executableName)
+std::vector<InstalledRuntime> FindInstalledRuntimes(const RuntimeProgram& program)
 {
     std::vector<InstalledRuntime> runtimes;
-    const bool reversed = ChannelsReversed(executableName);
-    for (std::size_t i = 0; i < kChannels.size(); ++i) {
-        const Channel& channel = kChannels[reversed ? kChannels.size() - 1 - i : i];
+    for (const ReleaseChannel searched : SearchedChannels(program)) {
+        const Channel& channel = kChannels[static_cast<std::size_t>(searched)];
         for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
             const std::optional<std::wstring> registered = RegisteredFolder(root, channel.key);
             if (!registered) {
@@ -221,12 +244,12 @@ std::vector<InstalledRuntime> FindInstalledRuntimes(std::wstring_view executable
             }
             // A trailing separator is forgiven, though the vendor's loader finds nothing there.
             std::wstring folder = WithoutTrailingSeparators(*registered);
-            std::wstring version = folder.substr(folder.find_last_of(L"\\/") + 1);
+            const RuntimeVersion version = ReadVersionFolderName(folder.substr(folder.find_last_of(L"\\/") + 1));
             if (!IsAcceptedVersion(version)) {
                 continue;
             }
             if (std::optional<std::wstring> library = ClientLibraryIn(folder)) {
-                runtimes.push_back({std::move(version), channel.name, root == HKEY_CURRENT_USER, std::move(folder),
+                runtimes.push_back({VersionText(version), channel.name, root == HKEY_CURRENT_USER, std::move(folder),
                     std::move(*library)});
             }
         }
@@ -234,13 +257,15 @@ std::vector<InstalledRuntime> FindInstalledRuntimes(std::wstring_view executable
     return runtimes;
 }
 
-std::optional<std::wstring> FindUserDataFolder(std::wstring_view executableName, const wchar_t* argument)
+std::optional<std::wstring> FindUserDataFolder(const RuntimeProgram& program, const wchar_t* argument)
 {
-    if (std::optional<std::wstring> folder = EnvironmentVariable(L"WEBVIEW2_USER_DATA_FOLDER")) {
-        return folder;
-    }
-    if (std::optional<PolicyValue> policy = ReadPolicy(L"UserDataFolder", executableName, false)) {
-        return std::move(policy->text);
+    if (std::optional<DecidingValue> named = ReadOption(RuntimeOption::kUserDataFolder, program)) {
+        // The variable goes to the runtime as it stands, even empty; a policy's empty or
+        // unreadable value names none.
+        if (named->place == OptionPlace::kVariable) {
+            return std::move(named->value.text);
+        }
+        return NamedFolder(named->value);
     }
     if (argument != nullptr) {
         return std::wstring(argument);

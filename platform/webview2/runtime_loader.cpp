@@ -49,7 +49,7 @@ HRESULT CreateEnvironment(PCWSTR browserExecutableFolder, PCWSTR userDataFolder,
     ICoreWebView2EnvironmentOptions* environmentOptions,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler)
 {
-    const std::wstring program = ProgramFileName();
+    const RuntimeProgram program = ThisProgram();
     LoadedRuntime runtime;
     int type = kInstalledRuntime;
     // A folder that is named and fails is a failure: no installed runtime stands in.

@@ -60,10 +60,17 @@ bool WriteRuntimeRegistration(HKEY hive, const wchar_t* channel, const std::opti
     return status == ERROR_SUCCESS;
 }
 
-bool WriteRuntimePolicy(HKEY hive, const wchar_t* policy, const std::wstring& program, const std::wstring& text)
+bool WriteRuntimePolicy(
+    HKEY hive, const wchar_t* policy, const std::wstring& program, const std::wstring& text, DWORD type)
 {
     return WritePolicyValue(
-        hive, policy, program, REG_SZ, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+        hive, policy, program, type, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+}
+
+bool WriteRuntimePolicyData(
+    HKEY hive, const wchar_t* policy, const std::wstring& program, DWORD type, const std::string& data)
+{
+    return WritePolicyValue(hive, policy, program, type, data.data(), static_cast<DWORD>(data.size()));
 }
 
 bool WriteRuntimePolicy(HKEY hive, const wchar_t* policy, const std::wstring& program, DWORD number)

@@ -28,8 +28,15 @@ bool WriteRuntimeRegistration(HKEY hive, const wchar_t* channel, const std::opti
 inline constexpr const wchar_t* kFolderPolicy = L"BrowserExecutableFolder";
 inline constexpr const wchar_t* kChannelPreferencePolicy = L"ReleaseChannelPreference";
 inline constexpr const wchar_t* kDataFolderPolicy = L"UserDataFolder";
-bool WriteRuntimePolicy(HKEY hive, const wchar_t* policy, const std::wstring& program, const std::wstring& text);
+inline constexpr const wchar_t* kChannelSearchKindPolicy = L"ChannelSearchKind";
+inline constexpr const wchar_t* kReleaseChannelsPolicy = L"ReleaseChannels";
+// A REG_SZ (or, given the type, REG_EXPAND_SZ) with its terminating null, a REG_DWORD,
+// or data of any type and length as it stands.
+bool WriteRuntimePolicy(
+    HKEY hive, const wchar_t* policy, const std::wstring& program, const std::wstring& text, DWORD type = REG_SZ);
 bool WriteRuntimePolicy(HKEY hive, const wchar_t* policy, const std::wstring& program, DWORD number);
+bool WriteRuntimePolicyData(
+    HKEY hive, const wchar_t* policy, const std::wstring& program, DWORD type, const std::string& data);
 // Removes every policy of the loader from both hives.
 bool ClearRuntimePolicies();
 

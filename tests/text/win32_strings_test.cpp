@@ -162,6 +162,22 @@ TEST(EnvironmentVariable, IsAbsentWhenNotSetOrEmpty)
     EXPECT_EQ(EnvironmentVariable(kVariable), std::nullopt);
 }
 
+TEST(DefinedEnvironmentVariable, TellsAnEmptyValueFromNone)
+{
+    SetEnvironmentVariableW(kVariable, nullptr);
+    SetLastError(ERROR_ENVVAR_NOT_FOUND);
+    EXPECT_EQ(DefinedEnvironmentVariable(kVariable), std::nullopt);
+    {
+        const ScopedVariable empty(kVariable, L"");
+        // A stale error of an earlier call does not make it absent.
+        SetLastError(ERROR_ENVVAR_NOT_FOUND);
+        EXPECT_EQ(DefinedEnvironmentVariable(kVariable), std::wstring());
+    }
+    const std::wstring longValue(32000, L'y');
+    const ScopedVariable variable(kVariable, longValue.c_str());
+    EXPECT_EQ(DefinedEnvironmentVariable(kVariable), longValue);
+}
+
 TEST(ModulePath, NamesTheProgramsFile)
 {
     const std::wstring path = ModulePath();
