@@ -227,7 +227,14 @@ std::optional<FixedVersionRuntime> FindFixedVersionRuntime(const RuntimeProgram&
     } else {
         return std::nullopt;
     }
-    fixed.folder = ResolveFixedFolder(fixed.folder, program.folder);
+    if (std::wstring resolved = ResolveFixedFolder(fixed.folder, program.folder); resolved != fixed.folder) {
+        // The program's folder joined with "..\runtime" reads as the folder it names. The
+        // path is absolute, so no current folder enters.
+        const std::wstring full = TextFromGrowingBuffer([&resolved](wchar_t* buffer, std::size_t capacity) {
+            return GetFullPathNameW(resolved.c_str(), static_cast<DWORD>(capacity), buffer, nullptr);
+        });
+        fixed.folder = full.empty() ? std::move(resolved) : full;
+    }
     fixed.clientLibrary = ClientLibraryIn(fixed.folder).value_or(std::wstring());
     return fixed;
 }

@@ -28,12 +28,20 @@ struct ToolOutput {
 // Far beyond the tool's run, WMI start-up in a new prefix included.
 inline constexpr std::chrono::milliseconds kToolTimeout{120'000};
 
-inline ToolOutput RunIdentityTool()
+// `currentFolder`, when given, is the current folder the tool starts in.
+inline ToolOutput RunIdentityTool(const std::wstring& currentFolder = {})
 {
     const std::wstring directory = TextFromGrowingBuffer([](wchar_t* buffer, std::size_t capacity) {
         return GetCurrentDirectoryW(static_cast<DWORD>(capacity), buffer);
     });
+    // The tool inherits this process's current folder.
+    if (!currentFolder.empty()) {
+        SetCurrentDirectoryW(currentFolder.c_str());
+    }
     const std::optional<ProgramOutput> child = RunProgram(directory + L"\\" LUMORA_IDENTITY_TOOL, kToolTimeout);
+    if (!currentFolder.empty()) {
+        SetCurrentDirectoryW(directory.c_str());
+    }
 
     ToolOutput result;
     if (!child) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -165,13 +166,24 @@ protected:
     }
     void TearDown() override
     {
+        for (const wchar_t* variable : kVariables) {
+            SetEnvironmentVariableW(variable, nullptr);
+        }
         if (m_registrations) {
             EXPECT_TRUE(ClearRuntimePolicies());
         }
         for (const std::wstring& folder : m_folders) {
             DeleteFileW((folder + kRuntimeClientLibrary).c_str());
         }
+        for (const std::wstring& folder : m_folderTrees) {
+            std::error_code ignored;
+            std::filesystem::remove_all(std::filesystem::path(folder), ignored);
+        }
     }
+
+    // The loader's variables that a case sets for the tool, which inherits them.
+    static constexpr const wchar_t* kVariables[]
+        = {L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", L"WEBVIEW2_CHANNEL_SEARCH_KIND", L"WEBVIEW2_RELEASE_CHANNELS"};
 
     // A runtime folder whose client library is an empty file: present, though it would
     // not load; or a folder without one.
@@ -193,9 +205,9 @@ protected:
         return folder;
     }
 
-    std::wstring RuntimeLine()
+    std::wstring RuntimeLine(const std::wstring& currentFolder = {})
     {
-        const testing_tool::ToolOutput output = testing_tool::RunIdentityTool();
+        const testing_tool::ToolOutput output = testing_tool::RunIdentityTool(currentFolder);
         EXPECT_TRUE(output.started) << "cannot start " << LUMORA_IDENTITY_TOOL;
         EXPECT_EQ(output.exitCode, 0u);
         return output.lines.empty() ? std::wstring() : output.lines.back();
@@ -204,6 +216,7 @@ protected:
     std::optional<SavedRuntimeRegistrations> m_registrations;
     std::optional<std::wstring> m_runs;
     std::vector<std::wstring> m_folders;
+    std::vector<std::wstring> m_folderTrees; // removed whole after the case
 };
 
 TEST_F(IdentityToolRuntimeTest, NamesTheRunsPerMachineRuntime)
@@ -262,6 +275,60 @@ TEST_F(IdentityToolRuntimeTest, SaysSoWhenTheNamedFolderHasNoLibrary)
     EXPECT_EQ(line,
         L"WebView2 Runtime: none found: fixed version, WEBVIEW2_BROWSER_EXECUTABLE_FOLDER, " + folder
             + L", without a client library");
+}
+
+// A folder's name reads as the numbers the loader reads in it.
+TEST_F(IdentityToolRuntimeTest, NamesTheVersionTheFoldersNameReadsAs)
+{
+    const std::wstring folder = MakeRuntimeFolder(L"130.0.2849");
+    ASSERT_TRUE(m_registrations->Clear());
+    ASSERT_TRUE(WriteRuntimeRegistration(HKEY_CURRENT_USER, kStableChannel, folder));
+    EXPECT_EQ(RuntimeLine(), L"WebView2 Runtime: 130.0.2849.0, stable, per-user, " + folder);
+}
+
+// The channel search kind puts the per-user canary first; the filter then keeps only
+// the stable channel, then none.
+TEST_F(IdentityToolRuntimeTest, FollowsTheChannelSearchKindAndTheFilter)
+{
+    const std::wstring canary = MakeRuntimeFolder(L"123.0.2380.0");
+    ASSERT_TRUE(WriteRuntimeRegistration(HKEY_CURRENT_USER, kCanaryChannel, canary));
+    ASSERT_TRUE(WriteRuntimePolicy(HKEY_LOCAL_MACHINE, kChannelSearchKindPolicy, L"*", 1));
+    EXPECT_EQ(RuntimeLine(), L"WebView2 Runtime: 123.0.2380.0, canary, per-user, " + canary);
+    ASSERT_TRUE(WriteRuntimePolicy(HKEY_CURRENT_USER, kReleaseChannelsPolicy, L"lumora.exe", L" 0"));
+    EXPECT_EQ(RuntimeLine(), L"WebView2 Runtime: 120.0.2210.91, stable, per-machine, " + *m_runs);
+    ASSERT_TRUE(SetEnvironmentVariableW(L"WEBVIEW2_RELEASE_CHANNELS", L","));
+    EXPECT_EQ(RuntimeLine(), L"WebView2 Runtime: none found");
+    // An empty kind reads as the most stable first, and hides the policy's.
+    ASSERT_TRUE(SetEnvironmentVariableW(L"WEBVIEW2_RELEASE_CHANNELS", L""));
+    ASSERT_TRUE(SetEnvironmentVariableW(L"WEBVIEW2_CHANNEL_SEARCH_KIND", L""));
+    EXPECT_EQ(RuntimeLine(), L"WebView2 Runtime: 120.0.2210.91, stable, per-machine, " + *m_runs);
+}
+
+// An empty variable is there: it hides the policy's folder, and names none.
+TEST_F(IdentityToolRuntimeTest, AnEmptyFolderVariableHidesThePolicysFolder)
+{
+    ASSERT_TRUE(WriteRuntimePolicy(HKEY_LOCAL_MACHINE, kFolderPolicy, L"lumora.exe", MakeRuntimeFolder(L"fixed")));
+    ASSERT_TRUE(SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", L""));
+    EXPECT_EQ(RuntimeLine(), L"WebView2 Runtime: 120.0.2210.91, stable, per-machine, " + *m_runs);
+}
+
+// The tool is installed beside the shell: a relative folder is its own folder's, not the
+// current folder's.
+TEST_F(IdentityToolRuntimeTest, ResolvesARelativeFolderAgainstItsOwnFolder)
+{
+    const std::wstring toolFolder = TextFromGrowingBuffer([](wchar_t* buffer, std::size_t capacity) {
+        return GetCurrentDirectoryW(static_cast<DWORD>(capacity), buffer);
+    });
+    const std::wstring relative = L"lumora-tool-fixed-" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring folder = toolFolder + L"\\" + relative;
+    m_folderTrees.push_back(folder);
+    std::filesystem::create_directories(std::filesystem::path(folder + L"\\EBWebView\\x64"));
+    ASSERT_TRUE(wil::unique_hfile(CreateFileW((folder + kRuntimeClientLibrary).c_str(), GENERIC_WRITE, 0, nullptr,
+        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)));
+    ASSERT_TRUE(WriteRuntimePolicy(HKEY_CURRENT_USER, kFolderPolicy, L"*", relative));
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    EXPECT_EQ(RuntimeLine(temp), L"WebView2 Runtime: fixed version, policy BrowserExecutableFolder (HKCU), " + folder);
 }
 
 } // namespace

@@ -476,8 +476,10 @@ struct RuntimeInstall {
     bool library = true;
 };
 
-// A fixed-version folder a case names for the shell, by the loader's rules.
-enum class FixedFolder { kNone, kMachinePolicy, kUserPolicy, kVariable };
+// A fixed-version folder a case names for the shell, by the loader's rules: by a
+// policy, by the variable, by a policy behind an empty variable, which hides it, or by a
+// policy relative to the install folder (a sibling of it, named "..\\<name>").
+enum class FixedFolder { kNone, kMachinePolicy, kUserPolicy, kVariable, kBehindAnEmptyVariable, kRelativeUserPolicy };
 
 struct RuntimeCheckCase {
     const char* name;
@@ -486,6 +488,7 @@ struct RuntimeCheckCase {
     bool message;
     FixedFolder fixedFolder = FixedFolder::kNone;
     bool fixedFolderHasLibrary = true;
+    const wchar_t* releaseChannels = nullptr; // the ReleaseChannels policy for the shell
 };
 
 void PrintTo(const RuntimeCheckCase& c, std::ostream* out)
@@ -512,6 +515,12 @@ const RuntimeCheckCase kRuntimeCheckCases[] = {
     // The shell would not fall back to the installed runtime.
     {"PolicyFolderWithoutLibraryBeforeAnInstalledRuntime", false,
         {{HKEY_LOCAL_MACHINE, kStableChannel, L"120.0.2210.91"}}, true, FixedFolder::kUserPolicy, false},
+    {"EmptyFolderVariableHidesThePolicyFolder", false, {}, true, FixedFolder::kBehindAnEmptyVariable},
+    {"RelativePolicyFolderIsTheInstallFolders", false, {}, false, FixedFolder::kRelativeUserPolicy},
+    {"ReleaseChannelsKeepOutTheOnlyRuntime", false, {{HKEY_CURRENT_USER, kCanaryChannel, L"123.0.2380.0"}}, true,
+        FixedFolder::kNone, true, L"0"},
+    {"ReleaseChannelsLetTheirChannelThrough", false, {{HKEY_CURRENT_USER, kCanaryChannel, L"123.0.2380.0"}}, false,
+        FixedFolder::kNone, true, L"2, 3"},
 };
 
 class InstallerRuntimeCheckTest : public InstallerTest, public ::testing::WithParamInterface<RuntimeCheckCase> {
@@ -551,8 +560,25 @@ protected:
             // The installer inherits this process's environment.
             ASSERT_TRUE(SetEnvironmentVariableW(kFixedFolderVariable, fixed.c_str()));
             break;
+        case FixedFolder::kBehindAnEmptyVariable:
+            ASSERT_TRUE(WriteRuntimePolicy(HKEY_LOCAL_MACHINE, kFolderPolicy, L"lumora.exe", fixed));
+            ASSERT_TRUE(SetEnvironmentVariableW(kFixedFolderVariable, L""));
+            break;
+        case FixedFolder::kRelativeUserPolicy: {
+            // Beside the install folder, which the installer's own folder is not.
+            const std::wstring name = L"lumora-setup-relative-" + std::to_wstring(GetCurrentProcessId());
+            m_sibling = (std::filesystem::path(InstallFolder()).parent_path() / name).wstring();
+            std::filesystem::create_directories(std::filesystem::path(m_sibling + L"\\EBWebView\\x64"));
+            std::ofstream(std::filesystem::path(m_sibling + kRuntimeClientLibrary)) << "MZ";
+            ASSERT_TRUE(WriteRuntimePolicy(HKEY_CURRENT_USER, kFolderPolicy, L"*", L"..\\" + name));
+            break;
+        }
         case FixedFolder::kNone:
             break;
+        }
+        if (GetParam().releaseChannels != nullptr) {
+            ASSERT_TRUE(WriteRuntimePolicy(
+                HKEY_CURRENT_USER, kReleaseChannelsPolicy, L"lumora.exe", GetParam().releaseChannels));
         }
     }
 
@@ -567,6 +593,9 @@ protected:
         }
         std::error_code ignored;
         std::filesystem::remove_all(std::filesystem::path(m_root), ignored);
+        if (!m_sibling.empty()) {
+            std::filesystem::remove_all(std::filesystem::path(m_sibling), ignored);
+        }
         InstallerTest::TearDown();
     }
 
@@ -584,6 +613,7 @@ private:
 
     SavedRuntimeRegistrations m_registrations;
     std::wstring m_root;
+    std::wstring m_sibling; // the relative policy's folder beside the install folder
     bool m_baseSetUp = false;
     bool m_changed = false;
 };
