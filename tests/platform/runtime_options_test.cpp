@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "runtime_options_checks.h"
 
 namespace {
 
@@ -299,6 +302,21 @@ TEST(ResolveFixedFolder, ARelativeFolderIsTheProgramsFolders)
     EXPECT_FALSE(IsAbsolutePath(L"\\x"));
     EXPECT_FALSE(IsAbsolutePath(L"x"));
     EXPECT_FALSE(IsAbsolutePath(L""));
+}
+
+// The fuzz target's seeds and every input on which it once failed keep its promises.
+TEST(RuntimeOptionsFuzzInputs, KeepThePromises)
+{
+    for (const char* folder : {LUMORA_FUZZ_CORPUS_DIR, LUMORA_FUZZ_REGRESSIONS_DIR}) {
+        ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (!entry.is_regular_file() || entry.path().filename() == "README.md") {
+                continue;
+            }
+            const char* fault = fuzz_checks::RuntimeOptionsFault(testing_text::ReadFileBytes(entry.path().string()));
+            EXPECT_EQ(fault, nullptr) << entry.path().filename().string() << ": " << fault;
+        }
+    }
 }
 
 } // namespace
