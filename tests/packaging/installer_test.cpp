@@ -635,8 +635,10 @@ TEST_P(InstallerRuntimeCheckTest, TellsOfAMissingRuntimeAndGoesOn)
         ASSERT_FALSE(IsWizard(first)) << "the wizard opened without a word about the runtime";
         EXPECT_THAT(MessageText(first), HasSubstr(kRuntimeDownloadPage));
         ASSERT_TRUE(PressButton(first, IDOK));
-    } else {
-        EXPECT_TRUE(IsWizard(first)) << "unexpected message: " << ::testing::PrintToString(MessageText(first));
+    } else if (!IsWizard(first)) {
+        ADD_FAILURE() << "unexpected message: " << ::testing::PrintToString(MessageText(first));
+        // Setup goes on after it, and the case ends as it would.
+        EXPECT_TRUE(PressButton(first, IDOK));
     }
 
     const HWND wizard = WaitForWindow(setup, IsWizard, kWindowTimeout);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -692,11 +693,13 @@ const LoaderCase kCases[] = {
 };
 
 // A fixed folder, given or from the variable, decides alone; every other case depends
-// on the registrations of the installed runtimes or on policies.
+// on the registrations of the installed runtimes or on policies. An empty variable
+// hides the given folder.
 bool DependsOnRegistrations(const LoaderCase& c)
 {
     const auto namesAFolder = [](Fixed folder) { return folder != Fixed::kNone && folder != Fixed::kEmptyValue; };
-    return !c.policies.empty() || (!namesAFolder(c.explicitFolder) && !namesAFolder(c.variableFolder));
+    return !c.policies.empty() || c.variableFolder == Fixed::kEmptyValue
+        || (!namesAFolder(c.explicitFolder) && !namesAFolder(c.variableFolder));
 }
 
 std::wstring PolicyValueName(ValueName name)
@@ -746,6 +749,10 @@ protected:
         SetEnvironmentVariableW(kPublicVariable, kPublicFolder);
         m_recorder = ProgramFolder() + L"\\recording_runtime\\EmbeddedBrowserWebView.dll";
         m_entryless = ProgramFolder() + L"\\entryless_runtime\\EmbeddedBrowserWebView.dll";
+        // The relative folders of earlier cases, whose processes have ended: a library
+        // stays loaded until then, so each case leaves its own behind.
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(ProgramFolder() + L"\\" + kRelativeFixedFolders), ignored);
         ASSERT_NE(GetFileAttributesW(m_recorder.c_str()), INVALID_FILE_ATTRIBUTES) << "missing test library";
         ASSERT_NE(GetFileAttributesW(m_entryless.c_str()), INVALID_FILE_ATTRIBUTES) << "missing test library";
     }
