@@ -304,7 +304,7 @@ windows_built=0
 wine_run=0
 if show_step "windows build (mingw-w64)"; then
     windows_built=1
-    start_step "$clean" 19 clean_builds
+    start_step "$clean" 10 clean_builds
     start_step "windows packages (zip and installer)" 0 cmake --build "$build/windows" --target package
     if show_step "windows packages (zip and installer)" &&
         run_step "wine prefix, display and stand-in runtime" start_tests_wine_run; then
