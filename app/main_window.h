@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "app/window_placement.h"
+#include "window_class.h"
 
-inline constexpr wchar_t kMainWindowClass[] = L"Lumora";
 inline constexpr wchar_t kInitialCaption[] = L"Tarnholt";
 
 // Registers the class "Lumora" with MainWndProc; the result is not examined, since a

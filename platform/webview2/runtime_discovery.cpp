@@ -3,6 +3,7 @@
 // install is tried before the per-machine one; both binaries try the per-machine one
 // first, and so does this.
 #include <windows.h>
+#include <webview2_release_channels.h>
 #include <webview2_runtimes.h>
 
 #include <algorithm>
@@ -28,20 +29,6 @@ constexpr wchar_t kClientLibrary[] = L"\\EBWebView\\x64\\EmbeddedBrowserWebView.
 constexpr wchar_t kClientStateKey[] = L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\";
 constexpr wchar_t kRuntimeFolderValue[] = L"EBWebView";
 constexpr wchar_t kPolicyKey[] = L"Software\\Policies\\Microsoft\\Edge\\WebView2\\";
-
-struct Channel {
-    const wchar_t* key;
-    const wchar_t* name;
-};
-
-// Release channels in the default order of preference.
-constexpr std::array<Channel, 5> kChannels = {{
-    {L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}", L"stable"},
-    {L"{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}", L"beta"},
-    {L"{0D50BFEC-CD6A-4F9A-964C-C7416E3ACB10}", L"dev"},
-    {L"{65C35B14-6C1D-4122-AC46-7148CC9D6497}", L"canary"},
-    {L"{BE59E8FD-089A-411B-A3B0-051D9E417818}", L"internal"},
-}};
 
 // A drive-letter path or a UNC path; anything else would be resolved against the
 // current folder or the library search path.
@@ -212,8 +199,8 @@ std::vector<InstalledRuntime> FindInstalledRuntimes(std::wstring_view executable
 {
     std::vector<InstalledRuntime> runtimes;
     const bool reversed = ChannelsReversed(executableName);
-    for (std::size_t i = 0; i < kChannels.size(); ++i) {
-        const Channel& channel = kChannels[reversed ? kChannels.size() - 1 - i : i];
+    for (std::size_t i = 0; i < kReleaseChannels.size(); ++i) {
+        const ReleaseChannel& channel = kReleaseChannels[reversed ? kReleaseChannels.size() - 1 - i : i];
         for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
             const std::optional<std::wstring> registered = RegisteredFolder(root, channel.key);
             if (!registered) {

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "text/utf8.h"
+#include "window_class.h"
 #include "loopback_site.h"
 #include "placement_registry.h"
 #include "shell_paths.h"
@@ -91,7 +92,7 @@ int StartAndMove()
 
 int CheckStored()
 {
-    if (FindWindowW(L"Lumora", nullptr) != nullptr) {
+    if (FindWindowW(kMainWindowClass, nullptr) != nullptr) {
         std::printf("a shell window is still there\n");
         return 1;
     }
