@@ -9,7 +9,7 @@
 #include "identity/field_sanitizer.h"
 #include "identity/memory_probe.h"
 #include "identity/os_version_probe.h"
-#include "identity/text.h"
+#include "identity/missing_value.h"
 #include "placement_registry.h"
 #include "shell_fixture.h"
 #include "user_agent_layout.h"
