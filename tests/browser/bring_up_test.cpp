@@ -239,7 +239,7 @@ protected:
             GTEST_SKIP() << reason;
         }
         ASSERT_TRUE(m_wmi.Set());
-        StartUserAgentProbesForMainWindow();
+        StartUserAgentProbesForMainWindow(kUserAgentProbesFinishedMessage, kUserAgentWaitTimer);
         ASSERT_TRUE(m_wmi.WaitUntilEntered()) << "the worker never reached the stand-in";
 
         view.settings = &settings;
