@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "text/ascii.h"
+#include "text/win32_files.h"
 #include "text/win32_strings.h"
 
 namespace {
@@ -38,12 +39,6 @@ bool IsAbsolutePath(std::wstring_view path) noexcept
         = path.size() >= 3 && IsAsciiLetter(path[0]) && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/');
     const bool unc = path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\';
     return drive || unc;
-}
-
-bool IsFile(const std::wstring& path) noexcept
-{
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 std::wstring WithoutTrailingSeparators(std::wstring path)

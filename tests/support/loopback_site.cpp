@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "text/utf8.h"
+#include "text/win32_files.h"
 #include "text/win32_strings.h"
 #include "process_launch.h"
 #include "temporary_files.h"
@@ -52,29 +53,12 @@ std::wstring Quoted(const std::wstring& argument)
     return L"\"" + argument + L"\"";
 }
 
-std::string FileText(const std::wstring& path)
-{
-    // The site appends while we read.
-    const wil::unique_hfile file(
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) {
-        return {};
-    }
-    std::string text;
-    char buffer[8192];
-    DWORD read = 0;
-    while (ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read > 0) {
-        text.append(buffer, read);
-    }
-    return text;
-}
-
 // The log's complete lines, as JSON objects; a line still being written is left out.
 std::vector<nlohmann::json> LogEntries(const std::wstring& path)
 {
     std::vector<nlohmann::json> entries;
-    const std::string text = FileText(path);
+    // The site appends while we read.
+    const std::string text = ReadWholeFile(path).value_or(std::string());
     std::size_t start = 0;
     for (std::size_t end = text.find('\n'); end != std::string::npos; start = end + 1, end = text.find('\n', start)) {
         nlohmann::json entry = nlohmann::json::parse(text.substr(start, end - start), nullptr, false);
@@ -156,7 +140,7 @@ LoopbackSite::~LoopbackSite()
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    const std::string errorText = FileText(errorPath);
+    const std::string errorText = ReadWholeFile(errorPath).value_or(std::string());
     DeleteFileW(errorPath.c_str());
     if (m_port == 0) {
         return ::testing::AssertionFailure() << "the site did not listen; it wrote: " << errorText;
