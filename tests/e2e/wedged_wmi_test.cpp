@@ -13,6 +13,7 @@
 #include "placement_registry.h"
 #include "shell_fixture.h"
 #include "user_agent_layout.h"
+#include "wait_until.h"
 #include "wmi_standin.h"
 
 namespace {
@@ -49,14 +50,7 @@ protected:
     // True once the shell's worker is inside the stand-in's ConnectServer, where it stays.
     bool WaitUntilTheProbesHang() const
     {
-        const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-        while (ReadWmiStandinJournal(m_wmiJournal).entered == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
+        return WaitUntil([this] { return ReadWmiStandinJournal(m_wmiJournal).entered != 0; }, kStartTimeout);
     }
 
     const WmiLocatorStandin m_standin;

@@ -1,5 +1,6 @@
 #include "loopback_site.h"
 
+#include <algorithm>
 #include <optional>
 #include <thread>
 
@@ -12,6 +13,7 @@
 #include "temporary_files.h"
 #include "test_host.h"
 #include "unix_path.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -222,28 +224,23 @@ std::vector<std::string> LoopbackSite::RefusedHandshakes() const
 ::testing::AssertionResult LoopbackSite::WaitForRequest(
     std::string_view target, std::chrono::milliseconds timeout) const
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (true) {
-        for (const ReceivedRequest& request : Requests()) {
-            if (request.Target() == target) {
-                return ::testing::AssertionSuccess();
-            }
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            return ::testing::AssertionFailure() << "no request for " << target << " reached the site";
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool reached = WaitUntil(
+        [&] {
+            const std::vector<ReceivedRequest> requests = Requests();
+            return std::any_of(requests.begin(), requests.end(),
+                [&](const ReceivedRequest& request) { return request.Target() == target; });
+        },
+        timeout);
+    if (!reached) {
+        return ::testing::AssertionFailure() << "no request for " << target << " reached the site";
     }
+    return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult LoopbackSite::WaitForRefusedHandshake(std::chrono::milliseconds timeout) const
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (RefusedHandshakes().empty()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return ::testing::AssertionFailure() << "no handshake was refused";
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!WaitUntil([this] { return !RefusedHandshakes().empty(); }, timeout)) {
+        return ::testing::AssertionFailure() << "no handshake was refused";
     }
     return ::testing::AssertionSuccess();
 }
