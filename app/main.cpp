@@ -31,7 +31,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
     // and the runtime takes far longer to deliver the controller than the probes take.
     // The window has brought up the display driver by now, which the first WMI query
     // under Wine would otherwise deadlock with, from a library's DllMain.
-    StartUserAgentProbesForMainWindow();
+    StartUserAgentProbesForMainWindow(kUserAgentProbesFinishedMessage, kUserAgentWaitTimer);
 
     MSG message{};
     while (GetMessageW(&message, nullptr, 0, 0)) {

@@ -6,9 +6,14 @@
 #include <optional>
 
 #include "app/window_placement.h"
+#include "window_class.h"
 
-inline constexpr wchar_t kMainWindowClass[] = L"Lumora";
 inline constexpr wchar_t kInitialCaption[] = L"Tarnholt";
+
+// The window's own ids for the user agent's probes, which bring-up is given: the probes'
+// worker posts this message once its values are in, and this timer ends the wait for them.
+inline constexpr UINT kUserAgentProbesFinishedMessage = WM_APP + 1;
+inline constexpr UINT_PTR kUserAgentWaitTimer = 1;
 
 // Registers the class "Lumora" with MainWndProc; the result is not examined, since a
 // failed registration shows as a failed creation.

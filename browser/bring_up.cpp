@@ -15,11 +15,14 @@ using Microsoft::WRL::Callback;
 
 namespace {
 
+// The main window's timer for the wait, as StartUserAgentProbesForMainWindow was given it.
+UINT_PTR g_userAgentWaitTimer = 0;
+
 void StopWaitingForUserAgent()
 {
     if (g_bringUpAwaitsUserAgent) {
         g_bringUpAwaitsUserAgent = false;
-        KillTimer(g_hWnd, kUserAgentWaitTimer);
+        KillTimer(g_hWnd, g_userAgentWaitTimer);
     }
 }
 
@@ -48,9 +51,10 @@ void ApplyUserAgentAndNavigate()
 
 } // namespace
 
-void StartUserAgentProbesForMainWindow()
+void StartUserAgentProbesForMainWindow(UINT finishedMessage, UINT_PTR waitTimer)
 {
-    StartUserAgentProbes(g_hWnd, kUserAgentProbesFinishedMessage);
+    g_userAgentWaitTimer = waitTimer;
+    StartUserAgentProbes(g_hWnd, finishedMessage);
 }
 
 void ResumeBringUp()
@@ -130,7 +134,7 @@ HRESULT OnControllerCompleted(HRESULT errorCode, ICoreWebView2Controller* contro
     // user agent waits for its values, but not beyond the bound.
     if (UserAgentProbesFinished()) {
         ApplyUserAgentAndNavigate();
-    } else if (SetTimer(g_hWnd, kUserAgentWaitTimer, kUserAgentWaitMilliseconds, nullptr) != 0) {
+    } else if (SetTimer(g_hWnd, g_userAgentWaitTimer, kUserAgentWaitMilliseconds, nullptr) != 0) {
         g_bringUpAwaitsUserAgent = true;
     } else {
         ApplyUserAgentAndNavigate();

@@ -17,10 +17,6 @@ void FitBrowserToClientArea(HWND window);
 // agent's probes waits no more.
 void DetachBrowserHandlers();
 
-// The probes' worker posts this message to the main window once its values are in.
-inline constexpr UINT kUserAgentProbesFinishedMessage = WM_APP + 1;
-// The main window's timer that ends the wait for the probes.
-inline constexpr UINT_PTR kUserAgentWaitTimer = 1;
 // How long bring-up waits for the probes once the view is there. The probes take
 // milliseconds and are done long before the runtime delivers its controller; only a
 // slow WMI makes the view wait, and a machine just started may need a few seconds for
@@ -28,8 +24,9 @@ inline constexpr UINT_PTR kUserAgentWaitTimer = 1;
 // rather than keeping the user from the site.
 inline constexpr UINT kUserAgentWaitMilliseconds = 5000;
 
-// Starts the user agent's probes; their worker reports to g_hWnd.
-void StartUserAgentProbesForMainWindow();
+// Starts the user agent's probes; their worker posts finishedMessage to g_hWnd. A wait
+// for them runs on g_hWnd's timer waitTimer. Both ids are the window's own.
+void StartUserAgentProbesForMainWindow(UINT finishedMessage, UINT_PTR waitTimer);
 // Goes on with a bring-up that waits for the probes: the worker's message has come, or
 // the wait is over. Nothing when bring-up is not waiting.
 void ResumeBringUp();

@@ -1,5 +1,6 @@
 # The two build settings of the shell, checked when the build is configured, and the
-# header that carries them into the code.
+# header that carries them into the code; then the constants that the code and the
+# packaging share, each written only here.
 
 set(LUMORA_CLIENT_TOKEN "TRH7C2M4Q" CACHE STRING
     "Client token sent in the user agent: exactly 9 ASCII letters or digits")
@@ -35,5 +36,15 @@ set(LUMORA_SITE_ROOT "${_lumora_site_root}" CACHE INTERNAL "Site root the loadin
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in
     ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)
+
+# The client version: the user agent carries it, the packages are named after it and the
+# installer's entry shows it.
+set(LUMORA_CLIENT_VERSION 2026.5.11)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/client_version.h.in
+    ${CMAKE_BINARY_DIR}/generated/client_version.h @ONLY)
+# The main window's class: the shell registers it, the installer finds a running shell by it.
+set(LUMORA_WINDOW_CLASS Lumora)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/window_class.h.in
+    ${CMAKE_BINARY_DIR}/generated/window_class.h @ONLY)
 add_library(lumora_build_settings INTERFACE)
 target_include_directories(lumora_build_settings INTERFACE ${CMAKE_BINARY_DIR}/generated)

@@ -4,7 +4,7 @@
 
 #include "text/ascii.h"
 #include "identity/character_class.h"
-#include "identity/text.h"
+#include "identity/missing_value.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "identity/text.h"
+#include "identity/missing_value.h"
 
 namespace {
 

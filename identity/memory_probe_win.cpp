@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "identity/text.h"
+#include "identity/missing_value.h"
 
 static_assert(sizeof(MEMORYSTATUSEX) == 64);
 

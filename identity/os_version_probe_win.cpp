@@ -1,7 +1,7 @@
 #include "identity/os_version_probe.h"
 #include "identity/os_version_probe_win.h"
 
-#include "identity/text.h"
+#include "identity/missing_value.h"
 
 static_assert(sizeof(RTL_OSVERSIONINFOW) == 276);
 

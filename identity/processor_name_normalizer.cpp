@@ -5,7 +5,8 @@
 #include <utility>
 
 #include "text/ascii.h"
-#include "identity/text.h"
+#include "identity/missing_value.h"
+#include "identity/whitespace.h"
 
 // The rules are those of four ECMAScript expressions (case-insensitive unless noted):
 //   noise  \(R\)|\(TM\)|@[\d\.,]+ghz|processor|cpu|series|generation

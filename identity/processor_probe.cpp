@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "identity/text.h"
+#include "identity/missing_value.h"
 
 namespace {
 

@@ -2,29 +2,18 @@
 
 #include "build_settings.h"
 #include "identity/field_sanitizer.h"
-#include "identity/text.h"
-
-namespace {
-
-std::wstring FieldOf(std::wstring_view value)
-{
-    std::wstring field = SanitizeUserAgentField(value);
-    return field.empty() ? std::wstring(kMissingValue) : field;
-}
-
-} // namespace
 
 std::wstring ComposeUserAgent(std::wstring_view osLabel, std::wstring_view processorLabel,
     std::wstring_view memoryLabel, std::wstring_view machineModel)
 {
     std::wstring userAgent = L"Mozilla/5.0 (Windows ";
-    userAgent += FieldOf(osLabel);
+    userAgent += SanitizeUserAgentField(osLabel);
     userAgent += L"; ";
-    userAgent += FieldOf(processorLabel);
+    userAgent += SanitizeUserAgentField(processorLabel);
     userAgent += L'/';
-    userAgent += FieldOf(memoryLabel);
+    userAgent += SanitizeUserAgentField(memoryLabel);
     userAgent += L"; ";
-    userAgent += FieldOf(machineModel);
+    userAgent += SanitizeUserAgentField(machineModel);
     userAgent += L';';
     userAgent += kProductToken;
     userAgent += L')';

@@ -3,8 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "client_version.h"
+
 inline constexpr std::wstring_view kProductToken{L"Lumora"};
-inline constexpr std::wstring_view kClientVersion{L"2026.5.11"};
 
 // Lays out the user agent from the four probe values (the processor value already
 // normalised); each value is sanitised into its field first.

@@ -10,7 +10,7 @@
 #include "identity/os_version_probe.h"
 #include "identity/processor_name_normalizer.h"
 #include "identity/processor_probe.h"
-#include "identity/text.h"
+#include "identity/missing_value.h"
 #include "identity/user_agent.h"
 #include "wil/resource.h"
 

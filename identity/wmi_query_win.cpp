@@ -7,7 +7,8 @@
 
 #include <string_view>
 
-#include "identity/text.h"
+#include "identity/missing_value.h"
+#include "identity/whitespace.h"
 #include "wil/com.h"
 #include "wil/resource.h"
 

@@ -136,7 +136,10 @@ start_wine_run() {
 # Program Files (x86) and the stable channel's per-machine registration. A Wine process
 # cannot tell the Unix user it runs as; Chromium's sandbox refuses root, so the run
 # tells the stand-in to start its browser without it (WEBVIEW_STANDIN_NO_SANDBOX).
-LUMORA_STANDIN_RUNTIME_VERSION=120.0.2210.91
+# Its version and the stable channel's key come from the tree's one place for each.
+lumora_tree=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+LUMORA_STANDIN_RUNTIME_VERSION=$(sed -n '/^[^#]/p' "$lumora_tree/tests/standin/runtime/runtime_version.txt")
+lumora_stable_channel=$(awk -F '\t' '$1 == "stable" { print $2 }' "$lumora_tree/platform/webview2/release_channels.tsv")
 
 # The stand-in's settings that depend on the run's user: Chromium refuses to run as root
 # with its sandbox, and a Wine process cannot tell that it is root.
@@ -153,7 +156,7 @@ install_standin_runtime() {
     wine_step "the stand-in runtime's files" mkdir -p "$target" || return
     wine_step "the stand-in runtime's files" cp "$dll" "$target/EmbeddedBrowserWebView.dll" || return
     wine_step "the stand-in runtime's registration (wine reg)" timeout 120 wine reg add \
-        'HKLM\SOFTWARE\Microsoft\EdgeUpdate\ClientState\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}' \
+        "HKLM\\SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\$lumora_stable_channel" \
         /v EBWebView /t REG_SZ /d "$folder" /reg:32 /f
 }
 

@@ -41,7 +41,7 @@
 #include "identity/os_version_probe.h"
 #include "identity/processor_name_normalizer.h"
 #include "identity/processor_probe.h"
-#include "identity/text.h"
+#include "identity/missing_value.h"
 #include "identity/user_agent.h"
 #include "identity/wmi_query.h"
 #include "text/utf8.h"

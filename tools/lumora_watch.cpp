@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/main_window.h"
+#include "window_class.h"
 #include "text/utf8.h"
 #include "shell_paths.h"
 #include "shell_process.h"

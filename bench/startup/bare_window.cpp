@@ -11,6 +11,7 @@
 #include <string>
 
 #include "text/win32_strings.h"
+#include "window_class.h"
 
 namespace {
 
@@ -70,10 +71,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     // The shell's class name, so the bench finds either program's window alike.
-    windowClass.lpszClassName = L"Lumora";
+    windowClass.lpszClassName = kMainWindowClass;
     RegisterClassExW(&windowClass);
-    const HWND window = CreateWindowExW(0, L"Lumora", L"Bare window", WS_OVERLAPPEDWINDOW | WS_MAXIMIZE, CW_USEDEFAULT,
-        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
+    const HWND window = CreateWindowExW(0, kMainWindowClass, L"Bare window", WS_OVERLAPPEDWINDOW | WS_MAXIMIZE,
+        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
     if (window == nullptr) {
         return 1;
     }

@@ -5,6 +5,7 @@
 // per-machine one; every binary tries the per-machine one first, and so does this.
 #include <windows.h>
 #include <runtime_options.h>
+#include <webview2_release_channels.h>
 #include <webview2_runtimes.h>
 
 #include <array>
@@ -16,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text/win32_files.h"
 #include "text/win32_strings.h"
 #include "wil/resource.h"
 
@@ -26,25 +28,7 @@ constexpr wchar_t kClientStateKey[] = L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientS
 constexpr wchar_t kRuntimeFolderValue[] = L"EBWebView";
 constexpr wchar_t kPolicyKey[] = L"Software\\Policies\\Microsoft\\Edge\\WebView2\\";
 
-struct Channel {
-    const wchar_t* key;
-    const wchar_t* name;
-};
-
-// Release channels in the order of ReleaseChannel, the most stable first.
-constexpr std::array<Channel, kReleaseChannelCount> kChannels = {{
-    {L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}", L"stable"},
-    {L"{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}", L"beta"},
-    {L"{0D50BFEC-CD6A-4F9A-964C-C7416E3ACB10}", L"dev"},
-    {L"{65C35B14-6C1D-4122-AC46-7148CC9D6497}", L"canary"},
-    {L"{BE59E8FD-089A-411B-A3B0-051D9E417818}", L"internal"},
-}};
-
-bool IsFile(const std::wstring& path) noexcept
-{
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
+static_assert(kChannelKeys.size() == kReleaseChannelCount, "one key for each release channel");
 
 std::wstring WithoutTrailingSeparators(std::wstring path)
 {
@@ -243,7 +227,7 @@ std::vector<InstalledRuntime> FindInstalledRuntimes(const RuntimeProgram& progra
 {
     std::vector<InstalledRuntime> runtimes;
     for (const ReleaseChannel searched : SearchedChannels(program)) {
-        const Channel& channel = kChannels[static_cast<std::size_t>(searched)];
+        const ChannelKey& channel = kChannelKeys[static_cast<std::size_t>(searched)];
         for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
             const std::optional<std::wstring> registered = RegisteredFolder(root, channel.key);
             if (!registered) {

@@ -10,7 +10,7 @@
 #include "app/main_window.h"
 #include "browser/shell_globals.h"
 #include "build_settings.h"
-#include "identity/text.h"
+#include "identity/missing_value.h"
 #include "identity/user_agent.h"
 #include "task_memory_spy.h"
 #include "test_window.h"
@@ -239,7 +239,7 @@ protected:
             GTEST_SKIP() << reason;
         }
         ASSERT_TRUE(m_wmi.Set());
-        StartUserAgentProbesForMainWindow();
+        StartUserAgentProbesForMainWindow(kUserAgentProbesFinishedMessage, kUserAgentWaitTimer);
         ASSERT_TRUE(m_wmi.WaitUntilEntered()) << "the worker never reached the stand-in";
 
         view.settings = &settings;

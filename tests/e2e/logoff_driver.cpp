@@ -15,11 +15,13 @@
 #include <thread>
 
 #include "text/utf8.h"
+#include "window_class.h"
 #include "loopback_site.h"
 #include "placement_registry.h"
 #include "shell_paths.h"
 #include "shell_process.h"
 #include "start_url.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -37,19 +39,6 @@ void Print(const char* text, const RECT& rect)
 bool Same(const RECT& a, const RECT& b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-template <typename Condition>
-bool WaitUntil(Condition&& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
 }
 
 int StartAndMove()
@@ -72,14 +61,14 @@ int StartAndMove()
         std::printf("no shell window\n");
         return 1;
     }
-    if (!WaitUntil([&] { return WindowCaption(window) == kSiteTitle; })) {
+    if (!WaitUntil([&] { return WindowCaption(window) == kSiteTitle; }, kTimeout)) {
         std::printf("the site's caption never came\n");
         return 1;
     }
     SetWindowPos(window, nullptr, kMoved.left, kMoved.top, kMoved.right - kMoved.left, kMoved.bottom - kMoved.top,
         SWP_NOZORDER | SWP_NOACTIVATE);
     RECT rect{};
-    if (!WaitUntil([&] { return GetWindowRect(window, &rect) && Same(rect, kMoved); })) {
+    if (!WaitUntil([&] { return GetWindowRect(window, &rect) && Same(rect, kMoved); }, kTimeout)) {
         Print("the window did not move; it is at", rect);
         return 1;
     }
@@ -91,7 +80,7 @@ int StartAndMove()
 
 int CheckStored()
 {
-    if (FindWindowW(L"Lumora", nullptr) != nullptr) {
+    if (FindWindowW(kMainWindowClass, nullptr) != nullptr) {
         std::printf("a shell window is still there\n");
         return 1;
     }

@@ -9,6 +9,7 @@
 #include "maximised_default.h"
 #include "placement_registry.h"
 #include "shell_fixture.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -38,18 +39,6 @@ void ExpectStoredAsDwords(const RECT& rect)
     const std::optional<RECT> stored = StoredPlacement();
     ASSERT_TRUE(stored);
     EXPECT_EQ(*stored, rect);
-}
-
-bool WaitUntil(bool (*condition)(HWND), HWND window)
-{
-    const auto deadline = std::chrono::steady_clock::now() + kCaptionTimeout;
-    while (!condition(window)) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
 }
 
 TEST_F(ShellTest, ClosingStoresTheOuterRectangleAndTheNextStartOpensANormalWindowThere)
@@ -237,7 +226,7 @@ TEST_F(ShellTest, ClosingWhileMinimisedStoresTheRectangleTheWindowWouldBeRestore
     ASSERT_EQ(WindowRectangle(m_window), normal);
 
     ShowWindow(m_window, SW_MINIMIZE);
-    ASSERT_TRUE(WaitUntil([](HWND window) { return IsIconic(window) != FALSE; }, m_window))
+    ASSERT_TRUE(WaitUntil([this] { return IsIconic(m_window) != FALSE; }, kCaptionTimeout))
         << "the window did not minimise";
     // The system parks a minimised window off-screen; that is not what is kept.
     EXPECT_NE(WindowRectangle(m_window), normal);

@@ -8,7 +8,7 @@
 #include <map>
 
 #include "identity/field_sanitizer.h"
-#include "identity/text.h"
+#include "identity/missing_value.h"
 #include "program_output.h"
 #include "shell_fixture.h"
 #include "user_agent_layout.h"

@@ -9,10 +9,11 @@
 #include "identity/field_sanitizer.h"
 #include "identity/memory_probe.h"
 #include "identity/os_version_probe.h"
-#include "identity/text.h"
+#include "identity/missing_value.h"
 #include "placement_registry.h"
 #include "shell_fixture.h"
 #include "user_agent_layout.h"
+#include "wait_until.h"
 #include "wmi_standin.h"
 
 namespace {
@@ -49,14 +50,7 @@ protected:
     // True once the shell's worker is inside the stand-in's ConnectServer, where it stays.
     bool WaitUntilTheProbesHang() const
     {
-        const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-        while (ReadWmiStandinJournal(m_wmiJournal).entered == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
+        return WaitUntil([this] { return ReadWmiStandinJournal(m_wmiJournal).entered != 0; }, kStartTimeout);
     }
 
     const WmiLocatorStandin m_standin;

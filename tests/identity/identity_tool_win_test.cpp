@@ -21,7 +21,7 @@
 #include "identity/os_version_probe.h"
 #include "identity/processor_name_normalizer.h"
 #include "identity/processor_probe.h"
-#include "identity/text.h"
+#include "identity/missing_value.h"
 #include "identity/user_agent.h"
 #include "identity/wmi_query.h"
 #include "identity_tool_output_win.h"
@@ -52,7 +52,7 @@ TEST(IdentityToolTest, FirstLineIsTheUserAgentAndTheLinesBelowAgreeWithIt)
     EXPECT_TRUE(output.linesEndInCrLf);
     ASSERT_EQ(output.lines.size(), 16u);
 
-    // Prefix, four fields, ";Lumora)", the 9-character token, "*2026.5.11" and nothing more.
+    // Prefix, four fields, ";Lumora)", the 9-character token, "*" and the client version, and nothing more.
     const std::wstring& userAgent = output.lines[0];
     ASSERT_TRUE(userAgent.ends_with(kVersionSuffix));
     ASSERT_GE(userAgent.size(), kVersionSuffix.size() + 9);
@@ -221,7 +221,7 @@ protected:
 
 TEST_F(IdentityToolRuntimeTest, NamesTheRunsPerMachineRuntime)
 {
-    EXPECT_EQ(RuntimeLine(), L"WebView2 Runtime: 120.0.2210.91, stable, per-machine, " + *m_runs);
+    EXPECT_EQ(RuntimeLine(), L"WebView2 Runtime: " LUMORA_STANDIN_RUNTIME_VERSION ", stable, per-machine, " + *m_runs);
 }
 
 TEST_F(IdentityToolRuntimeTest, SaysSoWhenNoRuntimeIsInstalled)
@@ -234,7 +234,7 @@ TEST_F(IdentityToolRuntimeTest, NamesThePerMachineRuntimeBeforeAPerUserOneOfItsC
 {
     const std::wstring folder = MakeRuntimeFolder(L"121.0.2277.83");
     ASSERT_TRUE(WriteRuntimeRegistration(HKEY_CURRENT_USER, kStableChannel, folder));
-    EXPECT_EQ(RuntimeLine(), L"WebView2 Runtime: 120.0.2210.91, stable, per-machine, " + *m_runs);
+    EXPECT_EQ(RuntimeLine(), L"WebView2 Runtime: " LUMORA_STANDIN_RUNTIME_VERSION ", stable, per-machine, " + *m_runs);
 }
 
 // Named without being loaded: the loader would pass over the empty library, the tool
@@ -262,7 +262,7 @@ TEST_F(IdentityToolRuntimeTest, NamesThePolicysFolderAsAFixedVersionRuntime)
 TEST_F(IdentityToolRuntimeTest, APolicyForAnotherProgramIsNotTheShells)
 {
     ASSERT_TRUE(WriteRuntimePolicy(HKEY_LOCAL_MACHINE, kFolderPolicy, L"lumora-identity.exe", MakeRuntimeFolder(L"x")));
-    EXPECT_EQ(RuntimeLine(), L"WebView2 Runtime: 120.0.2210.91, stable, per-machine, " + *m_runs);
+    EXPECT_EQ(RuntimeLine(), L"WebView2 Runtime: " LUMORA_STANDIN_RUNTIME_VERSION ", stable, per-machine, " + *m_runs);
 }
 
 // The shell fails there without falling back, so the tool names no installed runtime.

@@ -10,7 +10,8 @@
 
 #include "text/ascii.h"
 #include "identity/processor_name_normalizer.h"
-#include "identity/text.h"
+#include "identity/missing_value.h"
+#include "identity/whitespace.h"
 
 namespace reference {
 

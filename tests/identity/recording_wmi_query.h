@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "identity/text.h"
+#include "identity/missing_value.h"
 #include "identity/wmi_query.h"
 
 namespace testing_wmi {

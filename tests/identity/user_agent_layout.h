@@ -1,5 +1,5 @@
 // Reads a user agent back into its four fields by the layout
-// "Mozilla/5.0 (Windows <os>; <processor>/<memory>; <model>;Lumora)<token>*2026.5.11".
+// "Mozilla/5.0 (Windows <os>; <processor>/<memory>; <model>;Lumora)<token>*<client version>".
 #pragma once
 
 #include <algorithm>

@@ -19,7 +19,7 @@
 #include "identity/os_version_probe.h"
 #include "identity/processor_name_normalizer.h"
 #include "identity/processor_probe.h"
-#include "identity/text.h"
+#include "identity/missing_value.h"
 #include "identity/user_agent_win.h"
 #include "identity_tool_output_win.h"
 #include "user_agent_layout.h"

@@ -13,7 +13,8 @@
 #include <thread>
 #include <utility>
 
-#include "identity/text.h"
+#include "identity/missing_value.h"
+#include "identity/whitespace.h"
 #include "identity/wmi_query.h"
 #include "task_memory_spy.h"
 #include "wil/com.h"

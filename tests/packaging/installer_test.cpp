@@ -26,11 +26,13 @@
 #include "placement_registry.h"
 #include "registry_snapshot.h"
 #include "runtime_registration.h"
+#include "scoped_variable.h"
 #include "setup_windows.h"
 #include "shell_fixture.h"
 #include "shell_process.h"
 #include "start_url.h"
 #include "test_host.h"
+#include "text/win32_files.h"
 #include "text/win32_strings.h"
 #include "unix_path.h"
 
@@ -382,23 +384,6 @@ TEST_F(InstallerTest, InstallingOverAnInstallationLeavesOneEntryAndAWorkingProgr
     EXPECT_THAT(UninstallEntriesNamed(L"Lumora"), IsEmpty());
 }
 
-// Sets an environment variable of this process (the programs it starts inherit it)
-// and puts the old value back.
-class ScopedVariable {
-public:
-    ScopedVariable(const wchar_t* name, const std::wstring& value) : m_name(name), m_old(EnvironmentVariable(name))
-    {
-        SetEnvironmentVariableW(name, value.c_str());
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-    ~ScopedVariable() { SetEnvironmentVariableW(m_name, m_old ? m_old->c_str() : nullptr); }
-
-private:
-    const wchar_t* m_name;
-    std::optional<std::wstring> m_old;
-};
-
 // Ends an interactive installer as a user does: Cancel, then Yes to the question.
 ::testing::AssertionResult QuitSetup(JobProcess& setup, HWND wizard)
 {
@@ -723,9 +708,7 @@ TEST_P(UninstallerTest, KeepsTheBrowsingDataUnlessAskedToRemoveIt)
 
     ExpectUninstalled(!GetParam().browsingDataRemoved);
     if (!GetParam().browsingDataRemoved) {
-        std::ifstream kept(data);
-        const std::string content{std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()};
-        EXPECT_EQ(content, kBrowsingDataContent);
+        EXPECT_EQ(ReadWholeFile(data.wstring()), std::optional<std::string>(kBrowsingDataContent));
     }
 }
 
@@ -738,8 +721,7 @@ namespace {
 
 std::string ReadBytes(const std::wstring& path)
 {
-    std::ifstream file(std::filesystem::path(path), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return ReadWholeFile(path).value_or(std::string());
 }
 
 bool WriteBytes(const std::wstring& path, const std::string& bytes)

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
+#include "text/win32_files.h"
 #include "text/win32_strings.h"
 #include "wil/resource.h"
 
@@ -50,8 +49,7 @@ std::string ImageBytes(HANDLE process)
     }
 
     path.resize(length);
-    std::ifstream file(path.c_str(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return ReadWholeFile(path).value_or(std::string());
 }
 
 // A start that failed, told on standard error with its step and error, so that the

@@ -128,18 +128,6 @@ HWND WaitForWindow(const JobProcess& job, const std::function<bool(HWND)>& match
     return found;
 }
 
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 bool PressButton(HWND dialog, int id)
 {
     const HWND button = GetDlgItem(dialog, id);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "job_process.h"
+#include "wait_until.h"
 
 std::wstring ControlText(HWND window);
 
@@ -30,8 +31,6 @@ bool IsMessageWith(HWND window, std::wstring_view text);
 
 // Polls the job's windows until `match` takes one, or the timeout passes (null then).
 HWND WaitForWindow(const JobProcess& job, const std::function<bool(HWND)>& match, std::chrono::milliseconds timeout);
-// Polls until `condition` holds; false when the timeout passed first.
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 
 // Presses a dialog's button as a click would (a command from an enabled button).
 bool PressButton(HWND dialog, int id);

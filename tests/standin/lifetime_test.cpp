@@ -8,6 +8,7 @@
 #include "standin_fixture.h"
 #include "temporary_files.h"
 #include "test_host.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -51,12 +52,9 @@ TEST_F(LifetimeTest, SettingsKeptPastTheirViewStillAnswer)
         return ::testing::AssertionFailure() << "cannot start the host's shell, error " << GetLastError();
     }
     // Wine gives a Unix program no process or thread: the handles hold no handle of ours.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (GetFileAttributesW(done.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return ::testing::AssertionFailure() << "the host's shell did not finish";
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!WaitUntil(
+            [&] { return GetFileAttributesW(done.c_str()) != INVALID_FILE_ATTRIBUTES; }, std::chrono::seconds(30))) {
+        return ::testing::AssertionFailure() << "the host's shell did not finish";
     }
     DeleteFileW(done.c_str());
     return ::testing::AssertionSuccess();

@@ -4,8 +4,10 @@
 
 #include <charconv>
 #include <limits>
+#include <optional>
+#include <string>
 
-#include "wil/resource.h"
+#include "text/win32_files.h"
 
 namespace {
 
@@ -107,20 +109,13 @@ std::size_t Journal::Count(std::string_view name) const
 Journal ReadJournal(const std::wstring& path)
 {
     Journal journal;
-    // The writer may still hold the file open: share everything.
-    const wil::unique_hfile file(
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) {
+    // The writer may still hold the file open: it is read as far as it goes.
+    const std::optional<std::string> read = ReadWholeFile(path);
+    if (!read) {
         return journal;
     }
     journal.opened = true;
-    std::string content;
-    char buffer[16384];
-    DWORD read = 0;
-    while (ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read > 0) {
-        content.append(buffer, read);
-    }
+    const std::string& content = *read;
     std::size_t start = 0;
     while (start < content.size()) {
         const std::size_t end = content.find('\n', start);

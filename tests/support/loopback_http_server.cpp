@@ -60,7 +60,8 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
     });
 }
 
-std::string_view TrimLeadingBlanks(std::string_view text)
+// HTTP's optional white space before a header's value: blanks and tabs.
+std::string_view SkipLeadingSpacesAndTabs(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
         text.remove_prefix(1);
@@ -87,7 +88,7 @@ ReceivedRequest ParseRequest(std::string text)
         const std::size_t colon = line.find(':');
         if (colon != std::string_view::npos) {
             request.headers.emplace_back(
-                std::string(line.substr(0, colon)), std::string(TrimLeadingBlanks(line.substr(colon + 1))));
+                std::string(line.substr(0, colon)), std::string(SkipLeadingSpacesAndTabs(line.substr(colon + 1))));
         }
     }
     request.text = std::move(text);

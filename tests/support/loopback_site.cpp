@@ -1,16 +1,19 @@
 #include "loopback_site.h"
 
+#include <algorithm>
 #include <optional>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "text/utf8.h"
+#include "text/win32_files.h"
 #include "text/win32_strings.h"
 #include "process_launch.h"
 #include "temporary_files.h"
 #include "test_host.h"
 #include "unix_path.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -52,29 +55,12 @@ std::wstring Quoted(const std::wstring& argument)
     return L"\"" + argument + L"\"";
 }
 
-std::string FileText(const std::wstring& path)
-{
-    // The site appends while we read.
-    const wil::unique_hfile file(
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) {
-        return {};
-    }
-    std::string text;
-    char buffer[8192];
-    DWORD read = 0;
-    while (ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read > 0) {
-        text.append(buffer, read);
-    }
-    return text;
-}
-
 // The log's complete lines, as JSON objects; a line still being written is left out.
 std::vector<nlohmann::json> LogEntries(const std::wstring& path)
 {
     std::vector<nlohmann::json> entries;
-    const std::string text = FileText(path);
+    // The site appends while we read.
+    const std::string text = ReadWholeFile(path).value_or(std::string());
     std::size_t start = 0;
     for (std::size_t end = text.find('\n'); end != std::string::npos; start = end + 1, end = text.find('\n', start)) {
         nlohmann::json entry = nlohmann::json::parse(text.substr(start, end - start), nullptr, false);
@@ -156,7 +142,7 @@ LoopbackSite::~LoopbackSite()
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    const std::string errorText = FileText(errorPath);
+    const std::string errorText = ReadWholeFile(errorPath).value_or(std::string());
     DeleteFileW(errorPath.c_str());
     if (m_port == 0) {
         return ::testing::AssertionFailure() << "the site did not listen; it wrote: " << errorText;
@@ -238,28 +224,23 @@ std::vector<std::string> LoopbackSite::RefusedHandshakes() const
 ::testing::AssertionResult LoopbackSite::WaitForRequest(
     std::string_view target, std::chrono::milliseconds timeout) const
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (true) {
-        for (const ReceivedRequest& request : Requests()) {
-            if (request.Target() == target) {
-                return ::testing::AssertionSuccess();
-            }
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            return ::testing::AssertionFailure() << "no request for " << target << " reached the site";
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool reached = WaitUntil(
+        [&] {
+            const std::vector<ReceivedRequest> requests = Requests();
+            return std::any_of(requests.begin(), requests.end(),
+                [&](const ReceivedRequest& request) { return request.Target() == target; });
+        },
+        timeout);
+    if (!reached) {
+        return ::testing::AssertionFailure() << "no request for " << target << " reached the site";
     }
+    return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult LoopbackSite::WaitForRefusedHandshake(std::chrono::milliseconds timeout) const
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (RefusedHandshakes().empty()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return ::testing::AssertionFailure() << "no handshake was refused";
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!WaitUntil([this] { return !RefusedHandshakes().empty(); }, timeout)) {
+        return ::testing::AssertionFailure() << "no handshake was refused";
     }
     return ::testing::AssertionSuccess();
 }

@@ -4,16 +4,22 @@
 #pragma once
 
 #include <windows.h>
+#include <webview2_release_channels.h>
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-inline constexpr const wchar_t* kStableChannel = L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
-inline constexpr const wchar_t* kBetaChannel = L"{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}";
-inline constexpr const wchar_t* kDevChannel = L"{0D50BFEC-CD6A-4F9A-964C-C7416E3ACB10}";
-inline constexpr const wchar_t* kCanaryChannel = L"{65C35B14-6C1D-4122-AC46-7148CC9D6497}";
-inline constexpr const wchar_t* kInternalChannel = L"{BE59E8FD-089A-411B-A3B0-051D9E417818}";
+// The channels' keys, from the loader's own table.
+inline constexpr const wchar_t* kStableChannel = kChannelKeys[0].key;
+inline constexpr const wchar_t* kBetaChannel = kChannelKeys[1].key;
+inline constexpr const wchar_t* kDevChannel = kChannelKeys[2].key;
+inline constexpr const wchar_t* kCanaryChannel = kChannelKeys[3].key;
+inline constexpr const wchar_t* kInternalChannel = kChannelKeys[4].key;
+static_assert(std::wstring_view(kChannelKeys[0].name) == L"stable" && std::wstring_view(kChannelKeys[1].name) == L"beta"
+    && std::wstring_view(kChannelKeys[2].name) == L"dev" && std::wstring_view(kChannelKeys[3].name) == L"canary"
+    && std::wstring_view(kChannelKeys[4].name) == L"internal");
 
 // The client library inside a runtime folder.
 inline constexpr wchar_t kRuntimeClientLibrary[] = L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll";

@@ -8,33 +8,11 @@
 #include "runtime_registration.h"
 #include "test_host.h"
 #include "text/utf8.h"
+#include "text/win32_files.h"
 #include "text/win32_strings.h"
 #include "unix_path.h"
-#include "wil/resource.h"
 
 namespace {
-
-std::optional<std::string> FileBytes(const std::wstring& path)
-{
-    const wil::unique_hfile file(CreateFileW(
-        path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) {
-        return std::nullopt;
-    }
-    std::string bytes;
-    char buffer[65536];
-    DWORD read = 0;
-    while (ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read > 0) {
-        bytes.append(buffer, read);
-    }
-    return bytes;
-}
-
-bool IsFile(const std::wstring& path)
-{
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 std::optional<std::wstring> RuntimeClientLibrary()
 {
@@ -66,8 +44,8 @@ std::string WhyTheRuntimeIsNotTheStandin()
         return "no browser runtime is installed";
     }
     const std::wstring standin = WindowsPathFromUnix(LUMORA_STANDIN_RUNTIME_LIBRARY);
-    const std::optional<std::string> installed = FileBytes(*library);
-    const std::optional<std::string> built = FileBytes(standin);
+    const std::optional<std::string> installed = ReadWholeFile(*library);
+    const std::optional<std::string> built = ReadWholeFile(standin);
     if (!built) {
         return "the stand-in runtime is not built (" + Utf8FromWide(standin) + ")";
     }

@@ -2,14 +2,14 @@
 
 #include <windows.h>
 
+#include "engine_location.h"
 #include "runtime_registration.h"
 #include "text/utf8.h"
 #include "unix_path.h"
 
 bool RunningUnderWine()
 {
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+    return webview_standin::RunningUnderWine();
 }
 
 std::wstring HostPath(const std::wstring& windowsPath)

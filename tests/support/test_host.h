@@ -7,7 +7,7 @@
 
 #include "shell_process.h"
 
-// ntdll under Wine exports wine_get_version; Windows' own has no such export.
+// The stand-in's test (engine_location.h), for the tests.
 bool RunningUnderWine();
 
 // The path as a program of the host names the file (Node under Wine is a Unix process):

@@ -7,6 +7,7 @@
 
 #include "test_host.h"
 #include "unix_path.h"
+#include "wait_until.h"
 #include "wil/resource.h"
 
 namespace {
@@ -130,12 +131,5 @@ WedgedWmi::~WedgedWmi()
 bool WedgedWmi::WaitUntilEntered() const
 {
     // Only keeps a broken run from hanging; nothing is timed.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (Calls().entered == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return WaitUntil([this] { return Calls().entered != 0; }, std::chrono::seconds(60));
 }

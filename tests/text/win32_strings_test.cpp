@@ -12,21 +12,10 @@
 #include <string>
 #include <string_view>
 
+#include "scoped_variable.h"
 #include "text/win32_strings.h"
 
 namespace {
-
-// Sets a variable of this process for a test and removes it afterwards.
-class ScopedVariable {
-public:
-    ScopedVariable(const wchar_t* name, const wchar_t* value) : m_name(name) { SetEnvironmentVariableW(name, value); }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-    ~ScopedVariable() { SetEnvironmentVariableW(m_name, nullptr); }
-
-private:
-    const wchar_t* m_name;
-};
 
 constexpr wchar_t kVariable[] = L"LUMORA_WIN32_STRINGS_TEST";
 

@@ -1,6 +1,6 @@
 #include "shell_process.h"
 
-#include "app/main_window.h"
+#include "window_class.h"
 
 #include <algorithm>
 #include <thread>

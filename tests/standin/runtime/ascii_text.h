@@ -11,17 +11,17 @@
 namespace webview_standin {
 
 // HTML's ASCII whitespace: blank, TAB, LF, FF, CR.
-constexpr bool IsAsciiWhitespace(wchar_t c) noexcept
+constexpr bool IsHtmlWhitespace(wchar_t c) noexcept
 {
     return c == L' ' || c == L'\t' || c == L'\n' || c == L'\f' || c == L'\r';
 }
 
-constexpr std::wstring_view TrimAsciiWhitespace(std::wstring_view text) noexcept
+constexpr std::wstring_view TrimHtmlWhitespace(std::wstring_view text) noexcept
 {
-    while (!text.empty() && IsAsciiWhitespace(text.front())) {
+    while (!text.empty() && IsHtmlWhitespace(text.front())) {
         text.remove_prefix(1);
     }
-    while (!text.empty() && IsAsciiWhitespace(text.back())) {
+    while (!text.empty() && IsHtmlWhitespace(text.back())) {
         text.remove_suffix(1);
     }
     return text;
@@ -33,7 +33,7 @@ inline std::vector<std::wstring_view> SplitList(std::wstring_view list, wchar_t 
     std::vector<std::wstring_view> items;
     while (!list.empty()) {
         const std::size_t end = list.find(separator);
-        const std::wstring_view item = TrimAsciiWhitespace(list.substr(0, end));
+        const std::wstring_view item = TrimHtmlWhitespace(list.substr(0, end));
         if (!item.empty()) {
             items.push_back(item);
         }

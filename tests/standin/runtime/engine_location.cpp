@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "text/win32_files.h"
 #include "text/win32_strings.h"
 
 namespace webview_standin {
@@ -21,11 +22,6 @@ constexpr const wchar_t* kInstalledBrowsers[] = {
     L"%ProgramFiles%\\Microsoft\\Edge\\Application\\msedge.exe",
 };
 
-bool RunningUnderWine()
-{
-    return GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name") != nullptr;
-}
-
 // An unset variable stays as "%NAME%", which names no file.
 std::wstring Expanded(const wchar_t* text)
 {
@@ -36,13 +32,12 @@ std::wstring Expanded(const wchar_t* text)
     });
 }
 
-bool IsFile(const std::wstring& path)
-{
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 } // namespace
+
+bool RunningUnderWine()
+{
+    return GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name") != nullptr;
+}
 
 std::wstring DefaultEngine()
 {

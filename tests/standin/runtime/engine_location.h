@@ -7,6 +7,10 @@
 
 namespace webview_standin {
 
+// Kernel32 under Wine exports wine_get_unix_file_name; Windows' own has no such export.
+// The one test of it, for the stand-in and the tests alike.
+bool RunningUnderWine();
+
 // Empty when no browser is found.
 std::wstring DefaultEngine();
 

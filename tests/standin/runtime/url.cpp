@@ -36,7 +36,7 @@ std::optional<unsigned> ParsePort(std::wstring_view digits) noexcept
 
 std::optional<HttpUrl> ParseHttpUrl(std::wstring_view text)
 {
-    text = TrimAsciiWhitespace(text);
+    text = TrimHtmlWhitespace(text);
     const std::size_t schemeEnd = text.find(L"://");
     if (schemeEnd == std::wstring_view::npos) {
         return std::nullopt;

@@ -1,5 +1,6 @@
-// Owning COM references in the manner of the Windows Implementation Library.
-// Only the exception error policy exists: a failure raises ResultException.
+// Owning COM references in the manner of the Windows Implementation Library. Only the
+// exception error policy exists (a failure raises ResultException), and com_ptr_t makes
+// no call whose failure it would report, so it takes no policy.
 #pragma once
 
 #include <windows.h>
@@ -21,7 +22,7 @@ struct err_exception_policy {
 };
 
 // Holds one reference; moves hand it on, copies are not made.
-template <typename T, typename ErrorPolicy = err_exception_policy>
+template <typename T>
 class com_ptr_t {
 public:
     com_ptr_t() noexcept = default;
@@ -70,6 +71,6 @@ private:
 };
 
 template <typename T>
-using com_ptr = com_ptr_t<T, err_exception_policy>;
+using com_ptr = com_ptr_t<T>;
 
 } // namespace wil

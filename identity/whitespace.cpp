@@ -1,4 +1,4 @@
-#include "identity/text.h"
+#include "identity/whitespace.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "identity/text.h"
+#include "identity/whitespace.h"
 
 namespace {
 
@@ -42,15 +42,6 @@ TEST(TrimWhitespace, ReadsOnlyTheGivenView)
 {
     const std::wstring text = L"  inner  rest";
     EXPECT_EQ(TrimWhitespace(std::wstring_view(text).substr(0, 9)), L"inner");
-}
-
-TEST(IsMissingValue, OnlyTheSingleHyphen)
-{
-    EXPECT_TRUE(IsMissingValue(L"-"));
-    EXPECT_FALSE(IsMissingValue(L""));
-    EXPECT_FALSE(IsMissingValue(L"--"));
-    EXPECT_FALSE(IsMissingValue(L" -"));
-    EXPECT_FALSE(IsMissingValue(L"\u2010"));
 }
 
 } // namespace

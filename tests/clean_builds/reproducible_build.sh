@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the release twice, each time from a fresh copy of the source tree in a folder
-# of a different name and depth, under a different time zone and umask, and compares
+# Builds the release twice, side by side, each from a fresh copy of the source tree in a
+# folder of a different name and depth, under a different time zone and umask (each
+# build's output in <folder>.log, its last lines shown when it fails), and compares
 # the programs (as linked and as packaged), the zip, the installer and SHA256SUMS byte
 # for byte. Neither output may contain the path of the tree it was built in. Running
 # the README's configure command again on a built folder must say nothing of unused
@@ -29,6 +30,9 @@ copy_tree() {
 
 # The files compared, relative to a build folder.
 outputs=(app/lumora.exe tools/lumora-identity.exe)
+# The two builds share the processors that one build would have.
+parallel_level=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+export CMAKE_BUILD_PARALLEL_LEVEL=$(((parallel_level + 1) / 2))
 build_once() {
     local tree=$1 zone=$2 mask=$3 started=$SECONDS
     echo "building in $tree (TZ=$zone, umask $mask)"
@@ -58,13 +62,19 @@ build_once() {
         echo "configuring $tree/build/windows again warns of unused variables" >&2
         exit 1
     fi
-    echo "built in $((SECONDS - started)) s"
+    echo "built $tree in $((SECONDS - started)) s"
 }
 
 first=$scratch/one/lumora
 second=$scratch/second-copy/of/the/sources
-build_once "$first" UTC 022
-build_once "$second" LINT-14 002
+build_once "$first" UTC 022 &
+first_build=$!
+build_once "$second" LINT-14 002 &
+second_build=$!
+built=0
+wait "$first_build" || built=$?
+wait "$second_build" || built=$?
+((built == 0)) || exit "$built"
 
 packages=()
 for f in "$first"/build/windows/lumora-*.zip "$first"/build/windows/lumora-*-setup.exe; do

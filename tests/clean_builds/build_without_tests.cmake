@@ -19,7 +19,7 @@ execute_process(COMMAND ${_configure} RESULT_VARIABLE _result OUTPUT_VARIABLE _o
 if(NOT _result EQUAL 0)
     message(FATAL_ERROR "configuring without the tests failed:\n${_output}")
 endif()
-execute_process(COMMAND "${CMAKE_COMMAND}" --build "${WORK}" --target package -j 2
+execute_process(COMMAND "${CMAKE_COMMAND}" --build "${WORK}" --target package
     RESULT_VARIABLE _result OUTPUT_VARIABLE _output ERROR_VARIABLE _output)
 if(NOT _result EQUAL 0)
     message(FATAL_ERROR "building the packages without the tests failed:\n${_output}")

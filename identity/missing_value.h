@@ -1,8 +1,8 @@
-// Text helpers shared by the identity subsystem. All text is UTF-16 on Windows
-// (wchar_t); the native build uses the same code on 32-bit wchar_t.
+// The mark of a value that is missing or unreadable, which every probe returns on
+// failure. All text is UTF-16 on Windows (wchar_t); the native build uses the same code
+// on 32-bit wchar_t.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 // The system-wide mark for a value that is missing or unreadable.
@@ -13,6 +13,3 @@ inline bool IsMissingValue(std::wstring_view value) noexcept
 {
     return value == kMissingValue;
 }
-
-// Removes blanks, tabs, CRs and LFs at both ends; inner characters stay as they are.
-std::wstring TrimWhitespace(std::wstring_view text);
