@@ -19,7 +19,7 @@ void BuildUserAgent()
     g_userAgent = ComposeUserAgentSoFar();
 }
 
-void SetUserAgentWithFallback(wil::com_ptr<ICoreWebView2>& view)
+void SetUserAgentWithFallback(wil::com_ptr_t<ICoreWebView2, wil::err_exception_policy>& view)
 {
     if (!view) {
         return;

@@ -13,7 +13,7 @@ void BuildUserAgent();
 // Tries the settings route first; only when it does not succeed, and no request handler
 // is registered yet, adds the filter "*" for every context and registers
 // OnWebResourceRequested (its token in g_webResourceRequestedToken).
-void SetUserAgentWithFallback(wil::com_ptr<ICoreWebView2>& view);
+void SetUserAgentWithFallback(wil::com_ptr_t<ICoreWebView2, wil::err_exception_policy>& view);
 
 // Replaces the request's "User-Agent" header with the current g_userAgent. Returns S_OK
 // in every case; a request without a request object or header collection passes unchanged.

@@ -1,6 +1,5 @@
-// Owning COM references in the manner of the Windows Implementation Library. Only the
-// exception error policy exists (a failure raises ResultException), and com_ptr_t makes
-// no call whose failure it would report, so it takes no policy.
+// Owning COM references in the manner of the Windows Implementation Library.
+// Only the exception error policy exists: a failure raises ResultException.
 #pragma once
 
 #include <windows.h>
@@ -21,8 +20,10 @@ struct err_exception_policy {
     }
 };
 
-// Holds one reference; moves hand it on, copies are not made.
-template <typename T>
+// Holds one reference; moves hand it on, copies are not made. The error policy is part
+// of the type, as in WIL, so that the browser's signatures say which policy their
+// references follow; no member here makes a call whose failure it would report.
+template <typename T, typename ErrorPolicy = err_exception_policy>
 class com_ptr_t {
 public:
     com_ptr_t() noexcept = default;
@@ -71,6 +72,6 @@ private:
 };
 
 template <typename T>
-using com_ptr = com_ptr_t<T>;
+using com_ptr = com_ptr_t<T, err_exception_policy>;
 
 } // namespace wil
