@@ -9,6 +9,34 @@
 
 namespace {
 
+// Four registry writes take well under a millisecond: only a holder that is stopped
+// outright (held in a debugger) keeps the lock this long, and then the save goes ahead
+// without it rather than hold up the window's close.
+constexpr DWORD kLockWaitMs = 2000;
+
+void ReleaseLock(HANDLE mutex)
+{
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+}
+using unique_held_lock = wil::unique_any<HANDLE, ReleaseLock>;
+
+// The placement's lock, held until its owner goes; nothing when it cannot be made or
+// had within the wait. A holder that ended without releasing it (WAIT_ABANDONED) has
+// left it to the waiter.
+unique_held_lock LockPlacement()
+{
+    wil::unique_handle mutex(CreateMutexW(nullptr, FALSE, kPlacementLockName));
+    if (!mutex) {
+        return {};
+    }
+    const DWORD waited = WaitForSingleObject(mutex.get(), kLockWaitMs);
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+        return {};
+    }
+    return unique_held_lock(mutex.release());
+}
+
 // Only data of exactly four bytes counts as a stored number: a missing value, a longer
 // one (ERROR_MORE_DATA) or a shorter one leaves the whole placement absent.
 std::optional<std::int32_t> ReadValue(HKEY key, const wchar_t* name)
@@ -80,6 +108,7 @@ BOOL CALLBACK FindMonitorShowingEnough(HMONITOR monitor, HDC, LPRECT, LPARAM dat
 
 std::optional<WindowPlacement> LoadWindowPlacement()
 {
+    const unique_held_lock lock = LockPlacement();
     wil::unique_hkey key;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, kPlacementKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
         return std::nullopt;
@@ -124,6 +153,7 @@ void SaveWindowPlacement(HWND window)
     if (!haveRect) {
         return;
     }
+    const unique_held_lock lock = LockPlacement();
     // Each write creates the key when it is missing.
     WriteValue(kPlacementValueNames[0], rect.left);
     WriteValue(kPlacementValueNames[1], rect.top);

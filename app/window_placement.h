@@ -11,6 +11,10 @@
 // order of WindowPlacement's fields.
 inline constexpr wchar_t kPlacementKey[] = L"Software\\Tarnholt";
 inline constexpr const wchar_t* kPlacementValueNames[] = {L"WindowX", L"WindowY", L"WindowW", L"WindowH"};
+// Shells of one user share the key, and a save is four writes: every save and every read
+// holds this mutex, so that two shells closing together each store a whole rectangle
+// (the last one wins) and a shell starting meanwhile reads a whole one.
+inline constexpr wchar_t kPlacementLockName[] = L"Local\\Tarnholt.WindowPlacement";
 
 struct WindowPlacement {
     std::int32_t x;

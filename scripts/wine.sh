@@ -173,9 +173,9 @@ stop_loopback_sites() {
     pkill -KILL -f -- "$pattern" 2>/dev/null || true
 }
 
-# The stand-in closes its browser when its last user lets go; a browser that outlives
-# its shell (a test that crashed or timed out) is ended here. The stand-in marks each
-# browser it starts with the prefix; the browser's helpers end with it.
+# The stand-in's browser ends itself with the last shell that uses it, however that
+# shell ended; one that cannot (stopped by a test's signal) is ended here. The stand-in
+# marks each browser it starts with the prefix; the browser's helpers end with it.
 stop_standin_browsers() {
     local pattern="--lumora-standin-prefix=$WINEPREFIX( |$)"
     pkill -TERM -f -- "$pattern" 2>/dev/null || return 0

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -186,6 +188,64 @@ TEST_F(PlacementStore, KeyIsCreatedByTheFirstWrite)
     EXPECT_TRUE(PlacementKeyExists());
     EXPECT_EQ(LoadWindowPlacement(), (WindowPlacement{.x = 100, .y = 120, .width = 320, .height = 240}));
 }
+
+// Another shell in the middle of its save: the placement's lock held, two of its four
+// values written. A save or a read that comes meanwhile waits for the other's last write
+// and never mixes its values with the other's.
+struct DuringAnotherSaveCase {
+    const char* name;
+    bool save; // this one saves its window; else it reads
+};
+
+void PrintTo(const DuringAnotherSaveCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class DuringAnotherSave : public PlacementStore, public ::testing::WithParamInterface<DuringAnotherSaveCase> {};
+
+TEST_P(DuringAnotherSave, WaitsForItsLastWrite)
+{
+    const WindowPlacement before{.x = 1, .y = 2, .width = 300, .height = 400};
+    const WindowPlacement other{.x = 11, .y = 12, .width = 310, .height = 410};
+    const WindowPlacement ours{.x = 100, .y = 120, .width = 320, .height = 240};
+    const wil::unique_hwnd window = CreateTestWindow(ours.x, ours.y, ours.width, ours.height);
+    ASSERT_NE(window.get(), nullptr) << "creating a window needs a display (Xvfb under Wine)";
+    ASSERT_TRUE(StorePlacementValues({before.x, before.y, before.width, before.height}));
+
+    const wil::unique_handle lock(CreateMutexW(nullptr, FALSE, kPlacementLockName));
+    ASSERT_TRUE(lock);
+    ASSERT_EQ(WaitForSingleObject(lock.get(), 0), WAIT_OBJECT_0);
+    ASSERT_TRUE(WritePlacementDword(L"WindowX", other.x));
+    ASSERT_TRUE(WritePlacementDword(L"WindowY", other.y));
+    std::future<std::optional<WindowPlacement>> meanwhile
+        = std::async(std::launch::async, [save = GetParam().save, window = window.get()] {
+              if (save) {
+                  SaveWindowPlacement(window);
+                  return std::optional<WindowPlacement>();
+              }
+              return LoadWindowPlacement();
+          });
+    // Time for a save or read that does not wait to end within the other's; one that
+    // waits gives the same result however long this is.
+    meanwhile.wait_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(WritePlacementDword(L"WindowW", other.width));
+    ASSERT_TRUE(WritePlacementDword(L"WindowH", other.height));
+    ASSERT_TRUE(ReleaseMutex(lock.get()));
+    const std::optional<WindowPlacement> read = meanwhile.get();
+
+    const std::optional<WindowPlacementValues> stored = StoredPlacementValues();
+    ASSERT_TRUE(stored);
+    if (GetParam().save) {
+        EXPECT_EQ(*stored, (WindowPlacementValues{ours.x, ours.y, ours.width, ours.height}));
+    } else {
+        EXPECT_EQ(read, other);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lock, DuringAnotherSave,
+    ::testing::Values(DuringAnotherSaveCase{"Save", true}, DuringAnotherSaveCase{"Read", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The work area of the one monitor the table is laid out for.
 std::optional<RECT> OnlyWorkArea()

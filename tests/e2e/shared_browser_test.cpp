@@ -1,13 +1,19 @@
 // Shells on one user-data folder share one browser, as the runtime's shells do; the
-// browser ends with the last of them, whatever order they come and go in.
+// browser ends with the last of them, whatever order they come and go in and however
+// they end, and shells closing together each store a whole rectangle.
 #include <windows.h>
 #include <winhttp.h>
 
+#include <gmock/gmock.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "placement_registry.h"
 #include "shell_fixture.h"
 #include "standin_runtime.h"
 #include "start_url.h"
@@ -47,6 +53,59 @@ bool BrowserAnswers(unsigned port)
             : nullptr);
     return request && WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, nullptr, 0, 0, 0)
         && WinHttpReceiveResponse(request.get(), nullptr);
+}
+
+// The host's processes that run on the folder (the browser and its helpers, each with
+// "--user-data-dir=<folder>" among its arguments), read from the host's /proc: the
+// folder is this case's alone, so none of another test is counted.
+std::vector<std::wstring> EngineProcessesOn(const std::wstring& folder)
+{
+    const std::string argument = "--user-data-dir=" + Utf8FromWide(HostPath(folder));
+    std::vector<std::wstring> found;
+    WIN32_FIND_DATAW entry{};
+    const HANDLE first = FindFirstFileW(L"Z:\\proc\\*", &entry);
+    if (first == INVALID_HANDLE_VALUE) {
+        return found;
+    }
+    const wil::unique_any<HANDLE, &FindClose> search(first);
+    do {
+        const std::wstring_view name = entry.cFileName;
+        if (name.empty() || !std::all_of(name.begin(), name.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; })) {
+            continue;
+        }
+        // A process that ends meanwhile has no command line left: it is not counted.
+        const wil::unique_hfile file(CreateFileW((L"Z:\\proc\\" + std::wstring(name) + L"\\cmdline").c_str(),
+            GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        std::string arguments;
+        char chunk[4096];
+        DWORD read = 0;
+        while (file && ReadFile(file.get(), chunk, sizeof chunk, &read, nullptr) && read > 0) {
+            arguments.append(chunk, read);
+        }
+        // The arguments are separated by NULs, the last one too.
+        for (std::size_t start = 0; start < arguments.size();) {
+            const std::size_t end = std::min(arguments.find('\0', start), arguments.size());
+            if (std::string_view(arguments).substr(start, end - start) == argument) {
+                found.emplace_back(name);
+                break;
+            }
+            start = end + 1;
+        }
+    } while (FindNextFileW(search.get(), &entry));
+    return found;
+}
+
+// Polls until no process runs on the folder; bounded only so that a browser left behind
+// fails the case instead of hanging it. The processes still running then.
+std::vector<std::wstring> EngineProcessesLeftOn(const std::wstring& folder)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    std::vector<std::wstring> left = EngineProcessesOn(folder);
+    while (!left.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        left = EngineProcessesOn(folder);
+    }
+    return left;
 }
 
 struct Shell {
@@ -135,6 +194,74 @@ TEST_F(StandinSharedBrowserTest, TheBrowserEndsWithTheLastShellOnItsFolder)
         EXPECT_FALSE(BrowserAnswers(*port)) << "a browser still runs on the folder after its last shell";
         RemoveFolderTree(folder);
     }
+}
+
+// Ten shells on one folder, each moved to a rectangle of its own, closed at the same
+// moment: each exits with code 0, their browser ends with them, and the key holds one
+// whole rectangle of theirs. Each group is a fresh folder and a fresh browser. Closing
+// together was where a browser was left running and where two saves mixed their
+// values, each a few times in a hundred groups: the groups here catch that again only
+// now and then (the lock's own test in the placement store's tests catches a mixed save
+// every time, the terminated shell's case below a browser that needs its shell's code).
+// Four groups take about half a minute on a loaded machine, within a suite that runs
+// its end-to-end cases one at a time.
+TEST_F(StandinSharedBrowserTest, TenShellsClosedAtOnceLeaveNoBrowserAndOneWholeRectangle)
+{
+    constexpr int kGroups = 4;
+    constexpr int kShells = 10;
+    ASSERT_TRUE(StartSite());
+    for (int group = 0; group < kGroups; ++group) {
+        SCOPED_TRACE("group " + std::to_string(group));
+        ASSERT_TRUE(DeletePlacementKey());
+        const std::wstring folder = NewTemporaryFolder(L"lsb");
+        ASSERT_FALSE(folder.empty());
+        std::vector<Shell> shells(kShells);
+        std::vector<RECT> rectangles;
+        for (Shell& shell : shells) {
+            ASSERT_TRUE(StartOn(folder, shell));
+        }
+        ASSERT_FALSE(EngineProcessesOn(folder).empty()) << "no browser runs on the folder";
+        for (int i = 0; i < kShells; ++i) {
+            const RECT rect{20 + 10 * i, 30 + 7 * i, 420 + 19 * i, 330 + 12 * i};
+            ASSERT_TRUE(SetWindowPos(shells[i].window, nullptr, rect.left, rect.top, rect.right - rect.left,
+                rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE));
+            RECT now{};
+            ASSERT_TRUE(GetWindowRect(shells[i].window, &now));
+            ASSERT_EQ(now, rect) << "shell " << i << " did not move";
+            rectangles.push_back(rect);
+        }
+
+        for (const Shell& shell : shells) {
+            ASSERT_TRUE(PostMessageW(shell.window, WM_CLOSE, 0, 0));
+        }
+        for (const Shell& shell : shells) {
+            EXPECT_EQ(shell.process.WaitForExit(kExitTimeout), 0u);
+        }
+
+        EXPECT_THAT(EngineProcessesLeftOn(folder), ::testing::IsEmpty()) << "a browser outlived its shells";
+        const std::optional<RECT> stored = StoredPlacement();
+        ASSERT_TRUE(stored) << "no whole placement stored";
+        EXPECT_THAT(rectangles, ::testing::Contains(*stored)) << "the stored rectangle is none of the shells'";
+        RemoveFolderTree(folder);
+    }
+}
+
+// A shell ended from outside runs none of its code: its browser ends all the same, as
+// the runtime's ends with its last host however that host ended.
+TEST_F(StandinSharedBrowserTest, TheBrowserOfATerminatedShellEnds)
+{
+    ASSERT_TRUE(StartSite());
+    const std::wstring folder = NewTemporaryFolder(L"lsb");
+    ASSERT_FALSE(folder.empty());
+    Shell shell;
+    ASSERT_TRUE(StartOn(folder, shell));
+    ASSERT_FALSE(EngineProcessesOn(folder).empty()) << "no browser runs on the folder";
+
+    ASSERT_TRUE(TerminateProcess(shell.process.Handle(), 1));
+    ASSERT_EQ(shell.process.WaitForExit(kExitTimeout), 1u);
+
+    EXPECT_THAT(EngineProcessesLeftOn(folder), ::testing::IsEmpty()) << "the browser outlived its shell";
+    RemoveFolderTree(folder);
 }
 
 } // namespace

@@ -25,8 +25,13 @@ HRESULT Browser::Open(const RuntimeConfig& config, const std::wstring& userDataF
     const ULONGLONG deadline = GetTickCount64() + kStartTimeoutMs;
     int starts = 0;
     ULONGLONG nextStart = 0;
-    // Marked before joining: a user that leaves meanwhile leaves the browser running.
+    // Marked and held before joining: a user that leaves meanwhile leaves the browser
+    // running.
     wil::unique_hfile user = MarkUser(userDataFolder);
+    wil::unique_hfile hold = HoldEngine(config, userDataFolder);
+    if (!hold && GetLastError() != ERROR_SUCCESS) {
+        return HRESULT_FROM_WIN32(GetLastError());
+    }
     while (GetTickCount64() < deadline) {
         if (const std::optional<ActivePort> active = ReadActivePort(userDataFolder)) {
             DWORD connectError = 0;
@@ -39,7 +44,8 @@ HRESULT Browser::Open(const RuntimeConfig& config, const std::wstring& userDataF
                     page = OpenPageAndWait(*connection);
                 }
                 if (page) {
-                    browser = std::make_unique<Browser>(std::move(connection), userDataFolder, std::move(user));
+                    browser = std::make_unique<Browser>(
+                        std::move(connection), userDataFolder, std::move(user), std::move(hold));
                     browser->m_defaultUserAgent = ProtocolText(*version, "userAgent");
                     browser->m_spare = std::move(page);
                     return S_OK;
@@ -59,9 +65,10 @@ HRESULT Browser::Open(const RuntimeConfig& config, const std::wstring& userDataF
     return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
 }
 
-Browser::Browser(
-    std::shared_ptr<DevToolsConnection> connection, std::wstring userDataFolder, wil::unique_hfile user) noexcept
-    : m_connection(std::move(connection)), m_userDataFolder(std::move(userDataFolder)), m_user(std::move(user))
+Browser::Browser(std::shared_ptr<DevToolsConnection> connection, std::wstring userDataFolder, wil::unique_hfile user,
+    wil::unique_hfile hold) noexcept
+    : m_connection(std::move(connection)), m_userDataFolder(std::move(userDataFolder)), m_user(std::move(user)),
+      m_hold(std::move(hold))
 {
 }
 
@@ -79,7 +86,8 @@ Browser::~Browser()
         m_connection->SendAndWait("Target.closeTarget", Json{{"targetId", target}}, {}, left());
     }
     // Every user lets go of its mark first and then looks for others, so the last of
-    // users leaving together sees none.
+    // users leaving together sees none. A user that ends without getting here lets go of
+    // its hold all the same (HoldEngine).
     m_user.reset();
     if (!OthersUse(m_userDataFolder)) {
         m_connection->SendAndWait("Browser.close", Json::object(), {}, left());

@@ -40,8 +40,8 @@ public:
     static HRESULT Open(const RuntimeConfig& config, const std::wstring& userDataFolder,
         std::shared_ptr<TaskInbox> inbox, std::shared_ptr<Journal> journal, std::unique_ptr<Browser>& browser);
 
-    Browser(
-        std::shared_ptr<DevToolsConnection> connection, std::wstring userDataFolder, wil::unique_hfile user) noexcept;
+    Browser(std::shared_ptr<DevToolsConnection> connection, std::wstring userDataFolder, wil::unique_hfile user,
+        wil::unique_hfile hold) noexcept;
     Browser(const Browser&) = delete;
     Browser& operator=(const Browser&) = delete;
     // Closes the pages it opened, then the browser when no other user of the folder is
@@ -72,6 +72,7 @@ private:
     std::shared_ptr<DevToolsConnection> m_connection;
     std::wstring m_userDataFolder;
     wil::unique_hfile m_user; // this environment's mark among the folder's users
+    wil::unique_hfile m_hold; // and its hold on the engine, for any end of its process (HoldEngine)
     std::wstring m_defaultUserAgent;
     std::optional<PageTarget> m_spare;
     std::map<std::string, std::string> m_pages; // session -> target, of the pages still open

@@ -1,6 +1,10 @@
 #include "engine_process.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cwchar>
+#include <iterator>
 
 #include <wil/resource.h>
 
@@ -14,6 +18,14 @@ namespace {
 // Each environment on a folder holds a file here, open without sharing and deleted when
 // closed, so also when its process ends without closing it.
 constexpr wchar_t kUsersFolder[] = L"\\LumoraStandInUsers";
+// Under Wine, where the FIFOs live that the environments on a folder hold open and its
+// engine reads: one per folder, in the Wine prefix's own folder, which no Windows program
+// walks, and never in the user-data folder. Wine can neither delete a FIFO nor read its
+// attributes (ERROR_INVALID_PARAMETER): std::filesystem::remove_all never ends on a
+// folder that holds one, and a program that opens one to read waits for a writer.
+constexpr wchar_t kUsersPipes[] = L"\\lumora-standin-users";
+// How long the host's mkfifo may take to make the FIFO; only a broken host takes longer.
+constexpr ULONGLONG kPipeMadeTimeoutMs = 10000;
 
 using UnixFileName = char*(CDECL*)(const wchar_t*);
 
@@ -45,17 +57,42 @@ std::wstring Quoted(const std::wstring& argument)
     return L"\"" + argument + L"\"";
 }
 
+// Under Wine a Unix child keeps the caller's own output, which may be a pipe that a test
+// harness reads to its end: a shell takes it off the engine first. The shell also gives
+// the engine the folder's users' pipe ($0) as its DevTools pipe (descriptor 3, answers to
+// 4): the engine ends itself when the last writer of that pipe is gone. The shell holds
+// the pipe itself while it opens the engine's end, so that the open never waits for a
+// writer: with no user left the engine reads the end of its pipe at once.
+constexpr wchar_t kWineEngineLauncher[] = L"Z:\\bin\\sh -c \"exec 5<>\\\"$0\\\" && exec \\\"$@\\\" 3<\\\"$0\\\" "
+                                          L"4>/dev/null 5>&- </dev/null >/dev/null 2>&1\"";
+
+// The folder's users' FIFO, named after the folder's host path (FNV-1a, 64 bits), in
+// the Wine prefix (else the host's /tmp), as a Windows path.
+std::wstring UsersPipePath(const RuntimeConfig& config, const std::wstring& userDataFolder)
+{
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (const wchar_t c : EnginePath(userDataFolder)) {
+        hash = (hash ^ static_cast<std::uint16_t>(c)) * 0x100000001b3u;
+    }
+    std::wstring folder = L"Z:" + (config.winePrefix.empty() ? std::wstring(L"/tmp") : config.winePrefix);
+    std::replace(folder.begin(), folder.end(), L'/', L'\\');
+    wchar_t name[17];
+    swprintf(name, std::size(name), L"%016llx", static_cast<unsigned long long>(hash));
+    return folder + kUsersPipes + L"\\" + name;
+}
+
 std::wstring BrowserCommandLine(const RuntimeConfig& config, const std::wstring& userDataFolder)
 {
-    // Under Wine a Unix child keeps the caller's own output, which may be a pipe that a
-    // test harness reads to its end: a shell takes it off the engine first.
     const bool underWine = WineUnixFileName() != nullptr;
-    std::wstring line = underWine ? L"Z:\\bin\\sh -c \"exec \\\"$0\\\" \\\"$@\\\" </dev/null >/dev/null 2>&1\" "
-            + Quoted(EnginePath(config.chromiumPath))
+    std::wstring line = underWine ? std::wstring(kWineEngineLauncher) + L" "
+            + Quoted(EnginePath(UsersPipePath(config, userDataFolder))) + L" " + Quoted(EnginePath(config.chromiumPath))
                                   : Quoted(config.chromiumPath);
     line += L" --headless --disable-gpu --no-first-run --disable-background-networking --disable-component-update"
             L" --disable-sync --remote-debugging-port=0 "
         + Quoted(L"--user-data-dir=" + EnginePath(userDataFolder));
+    if (underWine) {
+        line += L" --remote-debugging-pipe";
+    }
     if (config.noSandbox) {
         line += L" --no-sandbox";
     }
@@ -107,12 +144,12 @@ std::optional<ActivePort> ReadActivePort(const std::wstring& folder)
     return active;
 }
 
-// Under Wine the engine is a Unix process: CreateProcessW starts it but yields no
-// handle that follows it, so the browser is known by its folder's DevToolsActivePort.
-bool StartBrowserProcess(const RuntimeConfig& config, const std::wstring& folder, DWORD& error)
+namespace {
+
+// Starts a program with no input and its output going nowhere: it must not hold on to
+// the caller's pipes. Under Wine a Unix program yields no handle that follows it.
+bool StartProgram(std::wstring commandLine, DWORD& error)
 {
-    std::wstring commandLine = BrowserCommandLine(config, folder);
-    // The engine's output goes nowhere: it must not hold on to the caller's pipes.
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     const wil::unique_hfile nothing(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
         FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -128,14 +165,65 @@ bool StartBrowserProcess(const RuntimeConfig& config, const std::wstring& folder
         error = GetLastError();
         return false;
     }
-    // Under Wine the engine is started through the host's shell, a Unix program: Wine
-    // gives it no process or thread and leaves in both handles whatever its stack held,
-    // so closing them would close handles of the shell's own.
+    // Wine gives a Unix program no process or thread and leaves in both handles whatever
+    // its stack held, so closing them would close handles of the shell's own.
     if (WineUnixFileName() == nullptr) {
         CloseHandle(process.hProcess);
         CloseHandle(process.hThread);
     }
     return true;
+}
+
+// Under Wine the pipe is a FIFO of the host's, made once per folder by its mkfifo; the
+// first open that finds none makes it. Read and write, so that no open waits for a
+// reader; the Wine server holds the host's end and closes it with the process, however
+// the process ends.
+wil::unique_hfile OpenUsersPipe(const RuntimeConfig& config, const std::wstring& folder)
+{
+    const std::wstring pipe = UsersPipePath(config, folder);
+    const std::wstring pipes = pipe.substr(0, pipe.find_last_of(L'\\'));
+    if (!CreateDirectoryW(pipes.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        return {};
+    }
+    const auto open = [&pipe] {
+        return wil::unique_hfile(CreateFileW(pipe.c_str(), GENERIC_READ | GENERIC_WRITE,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+            nullptr));
+    };
+    wil::unique_hfile held = open();
+    if (held || GetLastError() != ERROR_FILE_NOT_FOUND) {
+        return held;
+    }
+    // Two environments may make it at once: the second mkfifo fails, and both find it.
+    DWORD error = 0;
+    if (!StartProgram(L"Z:\\usr\\bin\\mkfifo -m 600 " + Quoted(EnginePath(pipe)), error)) {
+        SetLastError(error);
+        return {};
+    }
+    // The host's program cannot be waited for: its FIFO can.
+    const ULONGLONG deadline = GetTickCount64() + kPipeMadeTimeoutMs;
+    while (!(held = open()) && GetLastError() == ERROR_FILE_NOT_FOUND && GetTickCount64() < deadline) {
+        Sleep(5);
+    }
+    return held;
+}
+
+} // namespace
+
+// Under Wine the engine is a Unix process: CreateProcessW starts it but yields no
+// handle that follows it, so the browser is known by its folder's DevToolsActivePort.
+bool StartBrowserProcess(const RuntimeConfig& config, const std::wstring& folder, DWORD& error)
+{
+    return StartProgram(BrowserCommandLine(config, folder), error);
+}
+
+wil::unique_hfile HoldEngine(const RuntimeConfig& config, const std::wstring& folder)
+{
+    if (WineUnixFileName() == nullptr) {
+        SetLastError(ERROR_SUCCESS);
+        return {};
+    }
+    return OpenUsersPipe(config, folder);
 }
 
 // This environment's mark among the folder's users; null when it cannot be made.

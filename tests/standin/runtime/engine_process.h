@@ -1,7 +1,7 @@
 // The engine's process on a user-data folder: where the folder is, the command line
 // that starts a headless Chromium on it, the start itself, the folder's
-// DevToolsActivePort by which a running browser is found, and the marks of the
-// environments that use it.
+// DevToolsActivePort by which a running browser is found, and the marks and holds of
+// the environments that use it.
 #pragma once
 
 #include <windows.h>
@@ -39,5 +39,14 @@ wil::unique_hfile MarkUser(const std::wstring& folder);
 
 // Whether another environment holds its mark on the folder.
 bool OthersUse(const std::wstring& folder);
+
+// This environment's hold on the folder's engine, taken before it joins or starts one,
+// for the ends in which the environment never lets go: under Wine the folder's users'
+// pipe, a FIFO of the host's in the Wine prefix's folder, open for writing. The engine reads that FIFO as its
+// DevTools pipe and ends itself once its last writer is gone; a process's handles close
+// with it however it ends (a crash, TerminateProcess, the display going away), so no
+// engine outlives its last user and no code of the user needs to run at its end. Null,
+// with the Win32 error, when it cannot be taken; on Windows there is nothing to hold.
+wil::unique_hfile HoldEngine(const RuntimeConfig& config, const std::wstring& folder);
 
 } // namespace webview_standin
