@@ -10,13 +10,14 @@
 //     --late-title T     a title the page's script sets once it has loaded
 //     --background C     a solid page background (a CSS colour) and nothing drawn on it
 //     --hold-while-exists F  the document's answer is held back while the file F exists
+//     --page F           "/" is the HTML file F, and "/pages/N.html" the file N.html beside it
 //     --demo             the demo storefront that scripts/run.sh shows
 //     --while-exists F   ends once the file F is gone
 import { execFileSync } from 'node:child_process';
 import { appendFileSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:https';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { parseArgs } from 'node:util';
 import { deflateSync } from 'node:zlib';
 
@@ -28,6 +29,7 @@ const { values: options } = parseArgs({
     'late-title': { type: 'string' },
     background: { type: 'string' },
     'hold-while-exists': { type: 'string' },
+    page: { type: 'string' },
     demo: { type: 'boolean', default: false },
     'while-exists': { type: 'string' },
   },
@@ -166,7 +168,14 @@ ${cards}
 `;
 }
 
-const page = options.demo ? null : plainPage();
+const page = options.demo ? null : options.page ? readFileSync(options.page, 'utf8') : plainPage();
+// Only plain names beside the page, so that a request never reaches another folder.
+const pagesFolder = options.page ? dirname(options.page) : null;
+const pageBeside = (path) => {
+  const name = /^\/pages\/([a-z0-9-]+\.html)$/.exec(path)?.[1];
+  const file = name && pagesFolder ? join(pagesFolder, name) : null;
+  return file && existsSync(file) ? readFileSync(file, 'utf8') : null;
+};
 const pixel = solidPng(0x0f, 0x6b, 0x4f);
 const hold = options['hold-while-exists'];
 
@@ -194,6 +203,7 @@ const server = createServer(makeCertificate(options.host), (request, response) =
   console.log(`request ${request.method} ${request.url} user-agent (${agents.length}): ${agents.join(' | ')}`);
 
   const path = request.url.split('?')[0];
+  const beside = pageBeside(path);
   if (path === '/pixel.png') {
     response.writeHead(200, { 'Content-Type': 'image/png', 'Cache-Control': 'no-store', Connection: 'close' });
     response.end(pixel);
@@ -203,6 +213,10 @@ const server = createServer(makeCertificate(options.host), (request, response) =
         { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store', Connection: 'close' });
       response.end(page ?? demoPage(agents.join(' | ')));
     });
+  } else if (beside !== null) {
+    response.writeHead(200,
+      { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store', Connection: 'close' });
+    response.end(beside);
   } else {
     response.writeHead(404, { 'Content-Type': 'text/plain', Connection: 'close' });
     response.end('not found\n');
