@@ -25,7 +25,8 @@ HWND CreateMainWindow(HINSTANCE instance, const std::optional<WindowPlacement>& 
 int FirstShowCommand(bool atPlacement, int showCommand);
 
 // Keeps the browser view on the client area (WM_SIZE); resumes bring-up when the user
-// agent's probes are done or the wait for them is over; saves the placement when Windows
+// agent's probes are done or the wait for them is over; re-creates the browser when its
+// process has ended (kBrowserProcessExitedMessage); saves the placement when Windows
 // logs off, restarts or shuts down (WM_ENDSESSION with wParam TRUE: the process ends
 // without WM_DESTROY); on WM_DESTROY saves the placement, detaches the browser handlers
 // and ends the message loop. WM_QUERYENDSESSION is the default procedure's: the shell

@@ -125,6 +125,8 @@ TEST(InterfaceLayout, IdentifiersAreTheRuntimes)
         {"ICoreWebView2DocumentTitleChangedEventHandler", __uuidof(ICoreWebView2DocumentTitleChangedEventHandler)},
         {"ICoreWebView2WebResourceRequestedEventHandler", __uuidof(ICoreWebView2WebResourceRequestedEventHandler)},
         {"ICoreWebView2EnvironmentOptions", __uuidof(ICoreWebView2EnvironmentOptions)},
+        {"ICoreWebView2ProcessFailedEventHandler", __uuidof(ICoreWebView2ProcessFailedEventHandler)},
+        {"ICoreWebView2ProcessFailedEventArgs", __uuidof(ICoreWebView2ProcessFailedEventArgs)},
     };
     EXPECT_EQ(std::size(declared), table.size()) << "every published interface is declared";
     for (const auto& [name, iid] : declared) {
@@ -149,6 +151,9 @@ TEST(InterfaceLayout, EveryMethodInUseIsInTheRuntimesSlot)
         WEBVIEW2_METHOD(ICoreWebView2, get_Source),
         WEBVIEW2_METHOD(ICoreWebView2, Navigate),
         WEBVIEW2_METHOD(ICoreWebView2, NavigateToString),
+        WEBVIEW2_METHOD(ICoreWebView2, add_ProcessFailed),
+        WEBVIEW2_METHOD(ICoreWebView2, remove_ProcessFailed),
+        WEBVIEW2_METHOD(ICoreWebView2, Reload),
         WEBVIEW2_METHOD(ICoreWebView2, add_DocumentTitleChanged),
         WEBVIEW2_METHOD(ICoreWebView2, remove_DocumentTitleChanged),
         WEBVIEW2_METHOD(ICoreWebView2, get_DocumentTitle),
@@ -173,6 +178,8 @@ TEST(InterfaceLayout, EveryMethodInUseIsInTheRuntimesSlot)
         WEBVIEW2_METHOD(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, Invoke),
         WEBVIEW2_METHOD(ICoreWebView2DocumentTitleChangedEventHandler, Invoke),
         WEBVIEW2_METHOD(ICoreWebView2WebResourceRequestedEventHandler, Invoke),
+        WEBVIEW2_METHOD(ICoreWebView2ProcessFailedEventHandler, Invoke),
+        WEBVIEW2_METHOD(ICoreWebView2ProcessFailedEventArgs, get_ProcessFailedKind),
     };
     for (const DeclaredMethod& m : declared) {
         ASSERT_EQ(table.count(m.interfaceName), 1u) << m.interfaceName;

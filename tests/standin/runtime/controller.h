@@ -26,6 +26,9 @@ public:
     HRESULT STDMETHODCALLTYPE Close() override;
 
 private:
+    // Another thread's call, or the browser has ended (ERROR_INVALID_STATE); S_OK otherwise.
+    HRESULT Refusal() const noexcept;
+
     std::shared_ptr<Runtime> m_runtime;
     std::shared_ptr<ViewWindow> m_window;
     ComPtr<CoreWebView> m_view;

@@ -1,7 +1,8 @@
 // The view: one page of the engine (a target with its DevTools session) and the
 // interface methods mapped onto it. Lives on the environment's thread, where the
 // page's events arrive. By concern: core_webview.cpp (set-up, settings, events),
-// _navigation, _title (the title watch), _requests (interception), _screencast.
+// _navigation, _title (the title watch), _requests (interception), _screencast,
+// _process (the ends of the engine's processes).
 #pragma once
 
 #include <algorithm>
@@ -32,11 +33,18 @@ public:
     void Resize(const RECT& bounds);
     // Closes the page; the view stays, empty.
     void ClosePage();
+    // Why a call on the view (or its controller) is refused: another thread's call, or
+    // its browser has ended (HRESULT_FROM_WIN32(ERROR_INVALID_STATE)); S_OK otherwise.
+    HRESULT Refusal() const noexcept;
 
     HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override;
     HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override;
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
     HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR htmlContent) override;
+    HRESULT STDMETHODCALLTYPE add_ProcessFailed(
+        ICoreWebView2ProcessFailedEventHandler* eventHandler, EventRegistrationToken* token) override;
+    HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) override;
+    HRESULT STDMETHODCALLTYPE Reload() override;
     HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(
         ICoreWebView2DocumentTitleChangedEventHandler* eventHandler, EventRegistrationToken* token) override;
     HRESULT STDMETHODCALLTYPE remove_DocumentTitleChanged(EventRegistrationToken token) override;
@@ -74,6 +82,8 @@ private:
     void LoadText(unsigned long long navigation, const std::string& html);
 
     void OnPageEvent(const std::string& method, const Json& params) override;
+    void OnBrowserExited() override;
+    void RaiseProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
     void OnFrameNavigated(const Json& params);
     void OnLoadEventFired();
     void OnTitleReported(std::wstring title);
@@ -116,6 +126,7 @@ private:
     std::vector<std::function<void(CoreWebView*)>> m_afterSettling;
     HandlerRegistrations<ICoreWebView2DocumentTitleChangedEventHandler> m_titleHandlers;
     HandlerRegistrations<ICoreWebView2WebResourceRequestedEventHandler> m_requestHandlers;
+    HandlerRegistrations<ICoreWebView2ProcessFailedEventHandler> m_processFailedHandlers;
     std::vector<Filter> m_filters;
 };
 
@@ -160,6 +171,8 @@ HRESULT CoreWebView::RemoveHandler(
 template <typename Handler, typename Args>
 void CoreWebView::Raise(const HandlerRegistrations<Handler>& handlers, Args* args)
 {
+    // A handler may let go of the view: it lives until the last one has returned.
+    const ComPtr<CoreWebView> self(this);
     const HandlerRegistrations<Handler> snapshot = handlers;
     for (const HandlerRegistration<Handler>& registration : snapshot) {
         const bool stillRegistered = std::any_of(handlers.begin(), handlers.end(),
