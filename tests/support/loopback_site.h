@@ -24,7 +24,13 @@ struct SitePage {
     std::wstring lateTitle{}; // set by the page's script 300 ms after its load event; none when empty
     std::wstring background{}; // a CSS colour: the page is only that colour; a small page with an image when empty
     bool holdDocument = false; // the site holds back its answer for "/" until ReleaseDocument
+    // When set, the site's first answer for "/" sends the browser on to kOnwardPage once
+    // loaded, a document with this title; later answers for "/" stay where they are.
+    std::wstring onwardTitle{};
 };
+
+// The page that SitePage::onwardTitle leads to.
+inline constexpr char kOnwardPage[] = "/lanjut";
 
 class LoopbackSite {
 public:
