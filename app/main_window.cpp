@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "browser/bring_up.h"
+#include "browser/browser_recovery.h"
 #include "browser/keyboard_focus.h"
 #include "resources/resource_ids.h"
 
@@ -71,6 +72,10 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     // The user agent's probes are done, or the wait for them is over.
     case kUserAgentProbesFinishedMessage:
         ResumeBringUp();
+        return 0;
+
+    case kBrowserProcessExitedMessage:
+        RecreateBrowser();
         return 0;
 
     case WM_TIMER:

@@ -4,9 +4,10 @@
 
 #include <wrl/event.h>
 
-#include "browser/shell_globals.h"
+#include "browser/browser_recovery.h"
 #include "browser/keyboard_focus.h"
 #include "browser/loading_page.h"
+#include "browser/shell_globals.h"
 #include "browser/user_agent_application.h"
 #include "build_settings.h"
 #include "identity/user_agent_win.h"
@@ -27,11 +28,16 @@ void StopWaitingForUserAgent()
     }
 }
 
-// The rest of bring-up, once the view is there and the user agent can be composed.
-void ApplyUserAgentAndNavigate()
+// The rest of bring-up, once the view is there and the user agent can be composed: the
+// user agent, the view's events and the first navigation, to the loading page on the
+// first bring-up and back to the last page after a re-creation.
+void ApplyUserAgentSubscribeEventsAndNavigate()
 {
-    // The user agent is in place before the first request leaves.
-    BuildUserAgent();
+    // The user agent is in place before the first request leaves. It is composed once:
+    // a re-created view gets the same one.
+    if (g_userAgent.empty()) {
+        BuildUserAgent();
+    }
     SetUserAgentWithFallback(g_webview);
 
     // Registered before the first navigation, so the loading page's title is mirrored too.
@@ -41,7 +47,17 @@ void ApplyUserAgentAndNavigate()
             g_webview->add_DocumentTitleChanged(handler.Get(), &g_titleChangedToken);
         }
     }
+    {
+        const auto handler = Callback<ICoreWebView2ProcessFailedEventHandler>(OnProcessFailed);
+        if (handler) {
+            g_webview->add_ProcessFailed(handler.Get(), &g_processFailedToken);
+        }
+    }
 
+    if (!g_lastSource.empty()) {
+        g_webview->Navigate(g_lastSource.c_str());
+        return;
+    }
     const std::wstring page = LoadLoadingPageHtml();
     if (!page.empty()) {
         g_webview->NavigateToString(page.c_str());
@@ -64,7 +80,7 @@ void ResumeBringUp()
         return;
     }
     StopWaitingForUserAgent();
-    ApplyUserAgentAndNavigate();
+    ApplyUserAgentSubscribeEventsAndNavigate();
 }
 
 void RequestBrowserEnvironment()
@@ -100,6 +116,10 @@ void DetachBrowserHandlers()
         g_webview->remove_DocumentTitleChanged(g_titleChangedToken);
         g_titleChangedToken = {};
     }
+    if (g_processFailedToken.value != 0) {
+        g_webview->remove_ProcessFailed(g_processFailedToken);
+        g_processFailedToken = {};
+    }
 }
 
 HRESULT OnEnvironmentCompleted(HRESULT errorCode, ICoreWebView2Environment* environment) noexcept
@@ -134,13 +154,14 @@ HRESULT OnControllerCompleted(HRESULT errorCode, ICoreWebView2Controller* contro
     }
 
     // The window goes on handling its messages while the probes' worker is at work; the
-    // user agent waits for its values, but not beyond the bound.
-    if (UserAgentProbesFinished()) {
-        ApplyUserAgentAndNavigate();
+    // user agent waits for its values, but not beyond the bound. A re-created view has
+    // the user agent composed already.
+    if (!g_userAgent.empty() || UserAgentProbesFinished()) {
+        ApplyUserAgentSubscribeEventsAndNavigate();
     } else if (SetTimer(g_hWnd, g_userAgentWaitTimer, kUserAgentWaitMilliseconds, nullptr) != 0) {
         g_bringUpAwaitsUserAgent = true;
     } else {
-        ApplyUserAgentAndNavigate();
+        ApplyUserAgentSubscribeEventsAndNavigate();
     }
     return S_OK;
 }
@@ -154,6 +175,12 @@ HRESULT OnDocumentTitleChanged(ICoreWebView2* sender, IUnknown*) noexcept
     wil::unique_cotaskmem_string title;
     if (SUCCEEDED(sender->get_DocumentTitle(title.put())) && title) {
         SetWindowTextW(g_hWnd, title.get());
+    }
+    // The page to come back to should the browser end: once it has gone, its view
+    // cannot be asked any more.
+    wil::unique_cotaskmem_string source;
+    if (SUCCEEDED(sender->get_Source(source.put())) && source) {
+        g_lastSource = source.get();
     }
     return S_OK;
 }

@@ -12,8 +12,8 @@ void RequestBrowserEnvironment();
 // Sets the controller's bounds to the window's client area; nothing before the
 // controller has arrived.
 void FitBrowserToClientArea(HWND window);
-// Removes the request handler and then the title handler, each only if registered, and
-// zeroes their tokens. The request filter stays. A bring-up that waits for the user
+// Removes the request handler, the title handler and the process-failure handler, each
+// only if registered, and zeroes their tokens. The request filter stays. A bring-up that waits for the user
 // agent's probes waits no more.
 void DetachBrowserHandlers();
 
@@ -35,10 +35,13 @@ void ResumeBringUp();
 HRESULT OnEnvironmentCompleted(HRESULT errorCode, ICoreWebView2Environment* environment) noexcept;
 
 // Stores the controller and its view, sizes the view and, when the window is in front,
-// gives the page the keyboard (MoveFocusIntoBrowser); then, once the probes are done
-// or the wait for them is over (ResumeBringUp), applies the user agent, subscribes the
-// title mirroring and starts the first navigation.
+// gives the page the keyboard (MoveFocusIntoBrowser); then, once the probes are done or
+// the wait for them is over (ResumeBringUp), at once for a re-created view, applies the
+// user agent, subscribes the title mirroring and the process failures (OnProcessFailed)
+// and starts the first navigation: the loading page, or, after a re-creation,
+// g_lastSource.
 HRESULT OnControllerCompleted(HRESULT errorCode, ICoreWebView2Controller* controller) noexcept;
 
-// Copies the sender's document title into the caption of g_hWnd.
+// Copies the sender's document title into the caption of g_hWnd and keeps its address in
+// g_lastSource.
 HRESULT OnDocumentTitleChanged(ICoreWebView2* sender, IUnknown* args) noexcept;

@@ -54,6 +54,7 @@ protected:
         g_webviewController.reset();
         g_titleChangedToken = {};
         g_webResourceRequestedToken = {};
+        g_processFailedToken = {};
         while (TakeQuitMessage()) {}
     }
 };
@@ -179,6 +180,7 @@ struct DestroyCase {
     bool hasView;
     INT64 requestToken;
     INT64 titleToken;
+    INT64 processFailedToken;
     Calls removals;
 };
 
@@ -195,6 +197,7 @@ TEST_P(Destroy, SavesDetachesAndEndsTheLoop)
     }
     g_webResourceRequestedToken.value = row.requestToken;
     g_titleChangedToken.value = row.titleToken;
+    g_processFailedToken.value = row.processFailedToken;
 
     window.reset();
 
@@ -202,6 +205,7 @@ TEST_P(Destroy, SavesDetachesAndEndsTheLoop)
     if (row.hasView) {
         EXPECT_EQ(g_webResourceRequestedToken.value, 0);
         EXPECT_EQ(g_titleChangedToken.value, 0);
+        EXPECT_EQ(g_processFailedToken.value, 0);
     }
     EXPECT_EQ(TakeQuitMessage(), std::optional<WPARAM>{0});
     const auto saved = LoadWindowPlacement();
@@ -218,10 +222,12 @@ TEST_P(Destroy, SavesDetachesAndEndsTheLoop)
 }
 
 INSTANTIATE_TEST_SUITE_P(Handlers, Destroy,
-    ::testing::Values(DestroyCase{"RequestThenTitle", true, 11, 22,
-                          {L"view.remove_WebResourceRequested(11)", L"view.remove_DocumentTitleChanged(22)"}},
-        DestroyCase{"OnlyTitle", true, 0, 22, {L"view.remove_DocumentTitleChanged(22)"}},
-        DestroyCase{"NothingRegistered", true, 0, 0, {}}, DestroyCase{"BrowserNeverCameUp", false, 0, 0, {}}),
+    ::testing::Values(DestroyCase{"RequestTitleAndProcessFailure", true, 11, 22, 33,
+                          {L"view.remove_WebResourceRequested(11)", L"view.remove_DocumentTitleChanged(22)",
+                              L"view.remove_ProcessFailed(33)"}},
+        DestroyCase{"TitleAndProcessFailure", true, 0, 22, 33,
+            {L"view.remove_DocumentTitleChanged(22)", L"view.remove_ProcessFailed(33)"}},
+        DestroyCase{"NothingRegistered", true, 0, 0, 0, {}}, DestroyCase{"BrowserNeverCameUp", false, 0, 0, 0, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct LogOffCase {

@@ -53,7 +53,11 @@ protected:
         g_webviewController.reset();
         g_titleChangedToken = {};
         g_webResourceRequestedToken = {};
+        g_processFailedToken = {};
         g_bringUpAwaitsUserAgent = false;
+        g_userAgent.clear();
+        g_lastSource.clear();
+        g_browserRecreations.clear();
         g_hWnd = nullptr;
     }
 
@@ -179,7 +183,8 @@ TEST_F(BringUp, ControllerBringsTheViewUpInOrder)
     EXPECT_EQ(FakeCalls(),
         (Calls{L"controller.get_CoreWebView2", BoundsCall(window.get()), L"view.get_Settings",
             L"settings.QueryInterface(Settings2)", L"settings.put_UserAgent(" + g_userAgent + L")",
-            L"view.add_DocumentTitleChanged", L"view.Navigate(" + std::wstring(kStartUrl) + L")"}));
+            L"view.add_DocumentTitleChanged", L"view.add_ProcessFailed",
+            L"view.Navigate(" + std::wstring(kStartUrl) + L")"}));
     EXPECT_NE(g_userAgent.find(kProductToken), std::wstring::npos) << g_userAgent;
     EXPECT_NE(g_userAgent.find(kClientToken), std::wstring::npos) << g_userAgent;
     EXPECT_EQ(g_webviewController.get(), &controller);
@@ -205,6 +210,42 @@ TEST_F(BringUp, ControllerBringsTheViewUpInOrder)
     EXPECT_EQ(view.references, 1);
     EXPECT_EQ(controller.references, 1);
     EXPECT_EQ(controller.closeCalls, 0);
+}
+
+// After the browser process ended: the new view gets the user agent composed before, as
+// it is, the same handlers, and goes back to the page last shown, whose address the
+// title mirroring kept.
+TEST_F(BringUp, ARecreatedViewGetsTheSameUserAgentAndGoesBackToTheLastPage)
+{
+    FakeWebView earlier;
+    earlier.title = L"Pasar Jaya";
+    earlier.source = L"https://pasar.example/lain";
+    ASSERT_EQ(OnDocumentTitleChanged(&earlier, nullptr), S_OK);
+    EXPECT_EQ(g_lastSource, L"https://pasar.example/lain");
+
+    FakeSettings settings;
+    FakeWebView view;
+    view.settings = &settings;
+    FakeController controller;
+    controller.view = &view;
+    g_userAgent = L"Lumora/Composed before";
+    FakeCalls().clear();
+
+    ASSERT_EQ(OnControllerCompleted(S_OK, &controller), S_OK);
+
+    EXPECT_FALSE(g_bringUpAwaitsUserAgent);
+    EXPECT_EQ(g_userAgent, L"Lumora/Composed before");
+    EXPECT_EQ(FakeCalls(),
+        (Calls{L"controller.get_CoreWebView2", BoundsCall(window.get()), L"view.get_Settings",
+            L"settings.QueryInterface(Settings2)", L"settings.put_UserAgent(Lumora/Composed before)",
+            L"view.add_DocumentTitleChanged", L"view.add_ProcessFailed",
+            L"view.Navigate(https://pasar.example/lain)"}));
+    ASSERT_EQ(view.processFailedHandlers.size(), 1u);
+    EXPECT_EQ(g_processFailedToken.value, view.processFailedHandlers[0].token);
+    EXPECT_EQ(ReferenceCount(view.processFailedHandlers[0].handler.Get()), 1u);
+
+    g_webview.reset();
+    g_webviewController.reset();
 }
 
 struct TitleCase {
@@ -237,10 +278,12 @@ TEST_P(DocumentTitle, ReachesTheCaptionAndIsFreed)
     const std::set<void*>& freed = seen.freed;
 
     EXPECT_EQ(result, S_OK);
-    EXPECT_EQ(FakeCalls(), Calls{L"view.get_DocumentTitle"});
+    EXPECT_EQ(FakeCalls(), (Calls{L"view.get_DocumentTitle", L"view.get_Source"}));
     EXPECT_EQ(Caption(window.get()), row.caption);
-    EXPECT_EQ(allocated.size(), row.handsOutTitle ? 1u : 0u);
+    // The title, when one was handed out, and the page's address.
+    EXPECT_EQ(allocated.size(), row.handsOutTitle ? 2u : 1u);
     EXPECT_EQ(freed, allocated);
+    EXPECT_EQ(g_lastSource, view.source);
     EXPECT_EQ(view.references, 1);
 }
 
@@ -303,7 +346,8 @@ TEST_F(BringUpBeforeTheProbes, WaitsForTheTimerAndThenGoesOnWithoutTheirValues)
     EXPECT_EQ(FakeCalls(),
         (Calls{L"controller.get_CoreWebView2", BoundsCall(window.get()), L"view.get_Settings",
             L"settings.QueryInterface(Settings2)", L"settings.put_UserAgent(" + g_userAgent + L")",
-            L"view.add_DocumentTitleChanged", L"view.Navigate(" + std::wstring(kStartUrl) + L")"}));
+            L"view.add_DocumentTitleChanged", L"view.add_ProcessFailed",
+            L"view.Navigate(" + std::wstring(kStartUrl) + L")"}));
     const std::optional<testing_user_agent::UserAgentFields> fields = testing_user_agent::SplitUserAgent(g_userAgent);
     ASSERT_TRUE(fields) << ::testing::PrintToString(g_userAgent);
     EXPECT_EQ(fields->processor, kMissingValue);

@@ -129,15 +129,17 @@ TEST_P(StandinUserAgentRouteTest, EveryRequestCarriesTheComposedUserAgentExactly
     }
     EXPECT_EQ(HandlersAdded(journal, "WebResourceRequested"), route.headerRoute ? 1u : 0u);
     EXPECT_EQ(HandlersAdded(journal, "DocumentTitleChanged"), 1u);
+    EXPECT_EQ(HandlersAdded(journal, "ProcessFailed"), 1u);
     EXPECT_EQ(journal.Count("view.filterAdded"), route.headerRoute ? 1u : 0u);
     if (const std::optional<size_t> filter = journal.Find("view.filterAdded")) {
         EXPECT_EQ(journal.events[*filter].Text("uri"), "*");
         EXPECT_EQ(journal.events[*filter].Integer("context"), 0);
     }
     if (route.headerRoute) {
-        EXPECT_THAT(HandlersRemoved(journal), ElementsAre("WebResourceRequested", "DocumentTitleChanged"));
+        EXPECT_THAT(
+            HandlersRemoved(journal), ElementsAre("WebResourceRequested", "DocumentTitleChanged", "ProcessFailed"));
     } else {
-        EXPECT_THAT(HandlersRemoved(journal), ElementsAre("DocumentTitleChanged"));
+        EXPECT_THAT(HandlersRemoved(journal), ElementsAre("DocumentTitleChanged", "ProcessFailed"));
     }
 }
 

@@ -129,6 +129,8 @@ TEST(InterfaceLayout, IdentifiersAreTheRuntimes)
         {"ICoreWebView2FocusChangedEventHandler", __uuidof(ICoreWebView2FocusChangedEventHandler)},
         {"ICoreWebView2MoveFocusRequestedEventHandler", __uuidof(ICoreWebView2MoveFocusRequestedEventHandler)},
         {"ICoreWebView2MoveFocusRequestedEventArgs", __uuidof(ICoreWebView2MoveFocusRequestedEventArgs)},
+        {"ICoreWebView2ProcessFailedEventHandler", __uuidof(ICoreWebView2ProcessFailedEventHandler)},
+        {"ICoreWebView2ProcessFailedEventArgs", __uuidof(ICoreWebView2ProcessFailedEventArgs)},
     };
     EXPECT_EQ(std::size(declared), table.size()) << "every published interface is declared";
     for (const auto& [name, iid] : declared) {
@@ -160,6 +162,9 @@ TEST(InterfaceLayout, EveryMethodInUseIsInTheRuntimesSlot)
         WEBVIEW2_METHOD(ICoreWebView2, get_Source),
         WEBVIEW2_METHOD(ICoreWebView2, Navigate),
         WEBVIEW2_METHOD(ICoreWebView2, NavigateToString),
+        WEBVIEW2_METHOD(ICoreWebView2, add_ProcessFailed),
+        WEBVIEW2_METHOD(ICoreWebView2, remove_ProcessFailed),
+        WEBVIEW2_METHOD(ICoreWebView2, Reload),
         WEBVIEW2_METHOD(ICoreWebView2, add_DocumentTitleChanged),
         WEBVIEW2_METHOD(ICoreWebView2, remove_DocumentTitleChanged),
         WEBVIEW2_METHOD(ICoreWebView2, get_DocumentTitle),
@@ -191,6 +196,8 @@ TEST(InterfaceLayout, EveryMethodInUseIsInTheRuntimesSlot)
         WEBVIEW2_METHOD(ICoreWebView2MoveFocusRequestedEventArgs, get_Reason),
         WEBVIEW2_METHOD(ICoreWebView2MoveFocusRequestedEventArgs, get_Handled),
         WEBVIEW2_METHOD(ICoreWebView2MoveFocusRequestedEventArgs, put_Handled),
+        WEBVIEW2_METHOD(ICoreWebView2ProcessFailedEventHandler, Invoke),
+        WEBVIEW2_METHOD(ICoreWebView2ProcessFailedEventArgs, get_ProcessFailedKind),
     };
     for (const DeclaredMethod& m : declared) {
         ASSERT_EQ(table.count(m.interfaceName), 1u) << m.interfaceName;

@@ -107,6 +107,9 @@ LoopbackSite::~LoopbackSite()
     if (!page.lateTitle.empty()) {
         arguments += L" --late-title " + Quoted(PercentEncoded(page.lateTitle));
     }
+    if (!page.onwardTitle.empty()) {
+        arguments += L" --onward-title " + Quoted(PercentEncoded(page.onwardTitle));
+    }
     if (!page.background.empty()) {
         arguments += L" --background " + Quoted(PercentEncoded(page.background));
     }

@@ -27,7 +27,13 @@ struct SitePage {
     // A file of the tests' pages (tests/e2e/pages) that "/" is, instead of the above; the
     // site answers "/pages/<name>" with the others. None when empty.
     std::wstring pageFile{};
+    // When set, the site's first answer for "/" sends the browser on to kOnwardPage once
+    // loaded, a document with this title; later answers for "/" stay where they are.
+    std::wstring onwardTitle{};
 };
+
+// The page that SitePage::onwardTitle leads to.
+inline constexpr char kOnwardPage[] = "/lanjut";
 
 class LoopbackSite {
 public:

@@ -1,13 +1,16 @@
 // The marketplace on loopback: an https site on 127.0.0.1 (a port of its own choosing)
 // with a self-signed certificate for the given host, made with openssl at start-up, so a
 // browser reaches it under the start URL's host through its own host mapping. It serves
-// one document at "/" and a small PNG at "/pixel.png", and writes one JSON line per event
-// to the log (the port once it listens, every request with all its headers as received,
-// every refused handshake); stdout gets "port N" and one short line per request.
+// one document at "/" (and with --onward-title one at "/lanjut") and a small PNG at
+// "/pixel.png", and writes one JSON line per event to the log (the port once it listens,
+// every request with all its headers as received, every refused handshake); stdout gets
+// "port N" and one short line per request.
 //   node loopback_site.mjs --host pasar.example --log site.jsonl [options]
 // Titles and the colour may come percent-encoded (UTF-8), as the tests pass them.
 //     --title T          the document's title
 //     --late-title T     a title the page's script sets once it has loaded
+//     --onward-title T   the first answer for "/" goes on to /lanjut once loaded, a
+//                        document with the title T; later answers for "/" do not
 //     --background C     a solid page background (a CSS colour) and nothing drawn on it
 //     --hold-while-exists F  the document's answer is held back while the file F exists
 //     --page F           "/" is the HTML file F, and "/pages/N.html" the file N.html beside it
@@ -27,6 +30,7 @@ const { values: options } = parseArgs({
     log: { type: 'string' },
     title: { type: 'string', default: 'Pasar Demo' },
     'late-title': { type: 'string' },
+    'onward-title': { type: 'string' },
     background: { type: 'string' },
     'hold-while-exists': { type: 'string' },
     page: { type: 'string' },
@@ -34,7 +38,7 @@ const { values: options } = parseArgs({
     'while-exists': { type: 'string' },
   },
 });
-for (const name of ['title', 'late-title', 'background']) {
+for (const name of ['title', 'late-title', 'onward-title', 'background']) {
   if (options[name] !== undefined) options[name] = decodeURIComponent(options[name]);
 }
 if (!options.host || !/^[A-Za-z0-9.-]+$/.test(options.host)) {
@@ -102,9 +106,19 @@ function lateTitleScript(title) {
 // sees only what the page itself loads.
 const noIcon = '<link rel="icon" href="data:,">';
 
-function plainPage() {
+function onwardPage(title) {
+  return `<!DOCTYPE html>
+<html lang="id-ID">
+<head><meta charset="utf-8"><title>${escapeHtml(title)}</title>${noIcon}</head>
+<body><h1>${escapeHtml(title)}</h1></body>
+</html>
+`;
+}
+
+function plainPage(goesOn = false) {
   const title = escapeHtml(options.title);
-  const late = options['late-title'] ? lateTitleScript(options['late-title']) : '';
+  const late = (options['late-title'] ? lateTitleScript(options['late-title']) : '')
+    + (goesOn ? "<script>addEventListener('load', () => { location.href = '/lanjut'; });</script>" : '');
   if (options.background) {
     const colour = escapeHtml(options.background);
     return `<!DOCTYPE html>
@@ -176,6 +190,8 @@ const pageBeside = (path) => {
   const file = name && pagesFolder ? join(pagesFolder, name) : null;
   return file && existsSync(file) ? readFileSync(file, 'utf8') : null;
 };
+// The first answer for "/" goes on, when asked to; the answers after it stay.
+let onwardPending = options['onward-title'] !== undefined;
 const pixel = solidPng(0x0f, 0x6b, 0x4f);
 const hold = options['hold-while-exists'];
 
@@ -208,15 +224,21 @@ const server = createServer(makeCertificate(options.host), (request, response) =
     response.writeHead(200, { 'Content-Type': 'image/png', 'Cache-Control': 'no-store', Connection: 'close' });
     response.end(pixel);
   } else if (path === '/') {
+    const goesOn = onwardPending;
+    onwardPending = false;
     afterHold(() => {
       response.writeHead(200,
         { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store', Connection: 'close' });
-      response.end(page ?? demoPage(agents.join(' | ')));
+      response.end(goesOn ? plainPage(true) : page ?? demoPage(agents.join(' | ')));
     });
   } else if (beside !== null) {
     response.writeHead(200,
       { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store', Connection: 'close' });
     response.end(beside);
+  } else if (path === '/lanjut' && options['onward-title'] !== undefined) {
+    response.writeHead(200,
+      { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store', Connection: 'close' });
+    response.end(onwardPage(options['onward-title']));
   } else {
     response.writeHead(404, { 'Content-Type': 'text/plain', Connection: 'close' });
     response.end('not found\n');

@@ -52,6 +52,8 @@ protected:
     // Keeps the outer rectangle in m_closedRect, posts WM_CLOSE and expects exit code 0.
     ::testing::AssertionResult CloseAndExpectExitCodeZero();
     Journal CurrentJournal() const { return ReadJournal(m_journalPath); }
+    // The browser's user-data folder of the last start.
+    const std::wstring& UserDataFolder() const { return m_userDataFolders.back(); }
 
     SitePage m_sitePage{.title = kSiteTitle};
     bool m_ignoreCertificateErrors = true; // the runtime is told to accept the site's certificate

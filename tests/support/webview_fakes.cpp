@@ -183,7 +183,8 @@ HRESULT FakeWebView::get_Settings(ICoreWebView2Settings** out)
 
 HRESULT FakeWebView::get_Source(LPWSTR* uri)
 {
-    *uri = CoTaskMemCopy(L"about:blank");
+    Record(L"view.get_Source");
+    *uri = CoTaskMemCopy(source.c_str());
     return S_OK;
 }
 
@@ -215,6 +216,23 @@ HRESULT FakeWebView::RemoveHandler(
 {
     Record(L"view.remove_" + std::wstring(kind) + L"(" + std::to_wstring(token.value) + L")");
     TakeRegistration(handlers, token.value);
+    return S_OK;
+}
+
+HRESULT FakeWebView::add_ProcessFailed(
+    ICoreWebView2ProcessFailedEventHandler* eventHandler, EventRegistrationToken* token)
+{
+    return AddHandler(processFailedHandlers, L"ProcessFailed", eventHandler, token);
+}
+
+HRESULT FakeWebView::remove_ProcessFailed(EventRegistrationToken token)
+{
+    return RemoveHandler(processFailedHandlers, L"ProcessFailed", token);
+}
+
+HRESULT FakeWebView::Reload()
+{
+    Record(L"view.Reload");
     return S_OK;
 }
 

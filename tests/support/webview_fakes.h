@@ -95,6 +95,10 @@ public:
     HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override;
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
     HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR htmlContent) override;
+    HRESULT STDMETHODCALLTYPE add_ProcessFailed(
+        ICoreWebView2ProcessFailedEventHandler* eventHandler, EventRegistrationToken* token) override;
+    HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) override;
+    HRESULT STDMETHODCALLTYPE Reload() override;
     HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(
         ICoreWebView2DocumentTitleChangedEventHandler* eventHandler, EventRegistrationToken* token) override;
     HRESULT STDMETHODCALLTYPE remove_DocumentTitleChanged(EventRegistrationToken token) override;
@@ -111,6 +115,8 @@ public:
     ICoreWebView2Settings* settings = nullptr;
     HRESULT getSettingsResult = S_OK;
 
+    std::wstring source = L"about:blank";
+
     HRESULT getDocumentTitleResult = S_OK;
     bool handsOutTitle = true;
     std::wstring title;
@@ -118,6 +124,7 @@ public:
     std::vector<std::pair<std::wstring, COREWEBVIEW2_WEB_RESOURCE_CONTEXT>> filters;
     HandlerRegistrations<ICoreWebView2DocumentTitleChangedEventHandler> titleHandlers;
     HandlerRegistrations<ICoreWebView2WebResourceRequestedEventHandler> requestHandlers;
+    HandlerRegistrations<ICoreWebView2ProcessFailedEventHandler> processFailedHandlers;
 
 private:
     // Records "view.add_<kind>" and "view.remove_<kind>(<token>)".

@@ -46,6 +46,10 @@ WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2DocumentTitleChangedEventHandler, 0xf5f2
 WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2WebResourceRequestedEventHandler, 0xab00b74c, 0x15f1, 0x4646, 0x80, 0xe8, 0xe7,
     0x63, 0x41, 0xd2, 0x5d, 0x71);
 WEBVIEW2_DECLARE_INTERFACE(
+    ICoreWebView2ProcessFailedEventHandler, 0x79e0aea4, 0x990b, 0x42d9, 0xaa, 0x1d, 0x0f, 0xcc, 0x2e, 0x5b, 0xc7, 0xf1);
+WEBVIEW2_DECLARE_INTERFACE(
+    ICoreWebView2ProcessFailedEventArgs, 0x8155a9a4, 0x1474, 0x4a86, 0x8c, 0xae, 0x15, 0x1b, 0x0f, 0xa6, 0xb8, 0xca);
+WEBVIEW2_DECLARE_INTERFACE(
     ICoreWebView2EnvironmentOptions, 0x2fde08a8, 0x1e9a, 0x4766, 0x8c, 0x05, 0x95, 0xa9, 0xce, 0xb9, 0xd1, 0xc5);
 WEBVIEW2_DECLARE_INTERFACE(
     ICoreWebView2FocusChangedEventHandler, 0x05ea24bd, 0x6452, 0x4926, 0x90, 0x14, 0x4b, 0x82, 0xb4, 0x98, 0x13, 0x5d);
@@ -80,6 +84,23 @@ enum COREWEBVIEW2_MOVE_FOCUS_REASON {
     COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC = 0,
     COREWEBVIEW2_MOVE_FOCUS_REASON_NEXT = 1,
     COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS = 2,
+};
+
+// Which of the browser's processes ended. After BROWSER_PROCESS_EXITED the controller
+// and the view fail every call and the host creates them anew; after the main frame's
+// renderer ends (RENDER_PROCESS_EXITED, or RENDER_PROCESS_UNRESPONSIVE) the view shows
+// an error page until it is reloaded; the runtime restarts the others itself.
+enum COREWEBVIEW2_PROCESS_FAILED_KIND {
+    COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED = 0,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED = 1,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE = 2,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED = 3,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_UTILITY_PROCESS_EXITED = 4,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_SANDBOX_HELPER_PROCESS_EXITED = 5,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED = 6,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_PLUGIN_PROCESS_EXITED = 7,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_BROKER_PROCESS_EXITED = 8,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED = 9,
 };
 
 // Options of the environment; the shell never passes any.
@@ -118,6 +139,14 @@ struct ICoreWebView2MoveFocusRequestedEventHandler : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Invoke(
         ICoreWebView2Controller* sender, ICoreWebView2MoveFocusRequestedEventArgs* args)
         = 0;
+};
+
+struct ICoreWebView2ProcessFailedEventArgs : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) = 0;
+};
+
+struct ICoreWebView2ProcessFailedEventHandler : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) = 0;
 };
 
 struct ICoreWebView2Environment : public IUnknown {
@@ -185,13 +214,15 @@ struct ICoreWebView2 : public IUnknown {
     WEBVIEW2_UNUSED_SLOT(remove_ScriptDialogOpening);
     WEBVIEW2_UNUSED_SLOT(add_PermissionRequested);
     WEBVIEW2_UNUSED_SLOT(remove_PermissionRequested);
-    WEBVIEW2_UNUSED_SLOT(add_ProcessFailed);
-    WEBVIEW2_UNUSED_SLOT(remove_ProcessFailed);
+    virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(
+        ICoreWebView2ProcessFailedEventHandler* eventHandler, EventRegistrationToken* token)
+        = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) = 0;
     WEBVIEW2_UNUSED_SLOT(AddScriptToExecuteOnDocumentCreated);
     WEBVIEW2_UNUSED_SLOT(RemoveScriptToExecuteOnDocumentCreated);
     WEBVIEW2_UNUSED_SLOT(ExecuteScript);
     WEBVIEW2_UNUSED_SLOT(CapturePreview);
-    WEBVIEW2_UNUSED_SLOT(Reload);
+    virtual HRESULT STDMETHODCALLTYPE Reload() = 0;
     WEBVIEW2_UNUSED_SLOT(PostWebMessageAsJson);
     WEBVIEW2_UNUSED_SLOT(PostWebMessageAsString);
     WEBVIEW2_UNUSED_SLOT(add_WebMessageReceived);

@@ -135,9 +135,11 @@ std::optional<PageTarget> Browser::OpenPageAndWait(DevToolsConnection& connectio
 
 void Browser::OpenPage(std::function<void(const PageTarget* page)> opened)
 {
+    // The browser holds the connection: its sinks never outlive it.
     m_connection->SetEventSink([this](const std::string& sessionId, const std::string& method, const Json& params) {
         OnEvent(sessionId, method, params);
     });
+    m_connection->SetLostSink([this] { OnConnectionLost(); });
     if (m_spare) {
         const PageTarget page = std::move(*m_spare);
         m_spare.reset();
@@ -180,6 +182,20 @@ void Browser::OnEvent(const std::string& sessionId, const std::string& method, c
 {
     if (const auto found = m_listeners.find(sessionId); found != m_listeners.end()) {
         found->second->OnPageEvent(method, params);
+    }
+}
+
+void Browser::OnConnectionLost()
+{
+    m_exited = true;
+    // The pages went with the browser; a listener may stop listening meanwhile.
+    m_pages.clear();
+    m_spare.reset();
+    const std::map<std::string, PageListener*> listeners = m_listeners;
+    for (const auto& [session, listener] : listeners) {
+        if (const auto found = m_listeners.find(session); found != m_listeners.end() && found->second == listener) {
+            listener->OnBrowserExited();
+        }
     }
 }
 

@@ -2,7 +2,8 @@
 // folder, started for it or joined when one already runs there (one browser per
 // folder, as the runtime shares its browser process), and the DevTools connection to
 // it. Pages are targets of their own, each with a flattened session; their events go
-// to the page that listens on the session, on the environment's thread.
+// to the page that listens on the session, on the environment's thread, and so does the
+// end of the browser.
 #pragma once
 
 #include <windows.h>
@@ -23,6 +24,8 @@ namespace webview_standin {
 class PageListener {
 public:
     virtual void OnPageEvent(const std::string& method, const Json& params) = 0;
+    // The browser process has ended (or its DevTools connection has closed).
+    virtual void OnBrowserExited() = 0;
 
 protected:
     ~PageListener() = default;
@@ -51,6 +54,9 @@ public:
     ~Browser();
 
     DevToolsConnection& DevTools() const noexcept { return *m_connection; }
+    // Whether the browser process has ended, or its DevTools connection has closed:
+    // then every page of it has gone, and nothing more can be asked of it.
+    bool Exited() const noexcept { return m_exited; }
     const std::wstring& DefaultUserAgent() const noexcept { return m_defaultUserAgent; }
 
     // From the environment's thread: a page of its own (the one opened with the browser
@@ -68,6 +74,7 @@ private:
     static void OpenPageSteps(const Command& command, std::function<void(std::optional<PageTarget>)> opened);
     static std::optional<PageTarget> OpenPageAndWait(DevToolsConnection& connection);
     void OnEvent(const std::string& sessionId, const std::string& method, const Json& params);
+    void OnConnectionLost();
 
     std::shared_ptr<DevToolsConnection> m_connection;
     std::wstring m_userDataFolder;
@@ -77,6 +84,7 @@ private:
     std::optional<PageTarget> m_spare;
     std::map<std::string, std::string> m_pages; // session -> target, of the pages still open
     std::map<std::string, PageListener*> m_listeners;
+    bool m_exited = false;
 };
 
 } // namespace webview_standin

@@ -4,6 +4,14 @@
 
 namespace webview_standin {
 
+HRESULT Controller::Refusal() const noexcept
+{
+    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
+        return wrong;
+    }
+    return m_runtime->browser && m_runtime->browser->Exited() ? HRESULT_FROM_WIN32(ERROR_INVALID_STATE) : S_OK;
+}
+
 Controller::Controller(
     std::shared_ptr<Runtime> runtime, std::shared_ptr<ViewWindow> window, ComPtr<CoreWebView> view) noexcept
     : m_runtime(std::move(runtime)), m_window(std::move(window)), m_view(std::move(view))
@@ -20,8 +28,8 @@ template <typename Handler>
 HRESULT Controller::AddHandler(
     HandlerRegistrations<Handler>& handlers, const wchar_t* kind, Handler* handler, EventRegistrationToken* token)
 {
-    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
-        return wrong;
+    if (const HRESULT refused = Refusal(); FAILED(refused)) {
+        return refused;
     }
     if (token == nullptr) {
         return E_POINTER;
@@ -42,8 +50,8 @@ template <typename Handler>
 HRESULT Controller::RemoveHandler(
     HandlerRegistrations<Handler>& handlers, const wchar_t* kind, EventRegistrationToken token)
 {
-    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
-        return wrong;
+    if (const HRESULT refused = Refusal(); FAILED(refused)) {
+        return refused;
     }
     const bool known = TakeRegistration(handlers, token.value) != nullptr;
     return ComBoundary([&] {
@@ -57,8 +65,8 @@ HRESULT Controller::RemoveHandler(
 
 HRESULT Controller::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason)
 {
-    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
-        return wrong;
+    if (const HRESULT refused = Refusal(); FAILED(refused)) {
+        return refused;
     }
     if (reason != COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC && reason != COREWEBVIEW2_MOVE_FOCUS_REASON_NEXT
         && reason != COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS) {
@@ -135,8 +143,8 @@ void Controller::RaiseFocusChanged(bool focused)
 
 HRESULT Controller::get_Bounds(RECT* bounds)
 {
-    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
-        return wrong;
+    if (const HRESULT refused = Refusal(); FAILED(refused)) {
+        return refused;
     }
     if (bounds == nullptr) {
         return E_POINTER;
@@ -147,8 +155,8 @@ HRESULT Controller::get_Bounds(RECT* bounds)
 
 HRESULT Controller::put_Bounds(RECT bounds)
 {
-    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
-        return wrong;
+    if (const HRESULT refused = Refusal(); FAILED(refused)) {
+        return refused;
     }
     return ComBoundary([&] {
         m_runtime->Record(JournalLine("controller.bounds")
@@ -167,16 +175,20 @@ HRESULT Controller::put_Bounds(RECT bounds)
 
 HRESULT Controller::get_CoreWebView2(ICoreWebView2** coreWebView2)
 {
-    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
-        return wrong;
+    if (const HRESULT refused = Refusal(); FAILED(refused)) {
+        return refused;
     }
     return HandOut<ICoreWebView2>(m_view.Get(), coreWebView2);
 }
 
 HRESULT Controller::Close()
 {
-    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
-        return wrong;
+    const HRESULT refused = Refusal();
+    if (refused != RPC_E_WRONG_THREAD) {
+        m_runtime->Record(JournalLine("controller.close").Status("hr", refused));
+    }
+    if (FAILED(refused)) {
+        return refused;
     }
     if (m_view) {
         m_view->ClosePage();

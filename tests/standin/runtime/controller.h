@@ -45,6 +45,8 @@ private:
     // The view's window gained or lost the focus: GotFocus or LostFocus, from the loop.
     void OnViewFocusChanged(bool focused) override;
     void RaiseFocusChanged(bool focused);
+    // Another thread's call, or the browser has ended (ERROR_INVALID_STATE); S_OK otherwise.
+    HRESULT Refusal() const noexcept;
 
     std::shared_ptr<Runtime> m_runtime;
     std::shared_ptr<ViewWindow> m_window;

@@ -113,8 +113,8 @@ void CoreWebView::WhenSettled(std::function<void(CoreWebView*)> step)
 
 HRESULT CoreWebView::get_Settings(ICoreWebView2Settings** settings)
 {
-    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
-        return wrong;
+    if (const HRESULT refused = Refusal(); FAILED(refused)) {
+        return refused;
     }
     if (settings == nullptr) {
         return E_POINTER;
@@ -141,6 +141,8 @@ void CoreWebView::OnPageEvent(const std::string& method, const Json& params)
         OnScreencastFrame(params);
     } else if (method == "Fetch.requestPaused") {
         OnRequestPaused(params);
+    } else if (method == "Inspector.targetCrashed") {
+        RaiseProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
     }
 }
 

@@ -2,7 +2,8 @@
 // interface methods mapped onto it. Lives on the environment's thread, where the
 // page's events arrive. By concern: core_webview.cpp (set-up, settings, events),
 // _navigation, _title (the title watch), _requests (interception), _screencast, _input
-// (focus, mouse, keys and the runtime's own keys).
+// (focus, mouse, keys and the runtime's own keys), _process (the ends of the engine's
+// processes).
 #pragma once
 
 #include <algorithm>
@@ -38,11 +39,18 @@ public:
     void ClosePage();
     // The page takes the engine's focus: where it had it, or at its first or last element.
     void TakeFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason);
+    // Why a call on the view (or its controller) is refused: another thread's call, or
+    // its browser has ended (HRESULT_FROM_WIN32(ERROR_INVALID_STATE)); S_OK otherwise.
+    HRESULT Refusal() const noexcept;
 
     HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override;
     HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override;
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
     HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR htmlContent) override;
+    HRESULT STDMETHODCALLTYPE add_ProcessFailed(
+        ICoreWebView2ProcessFailedEventHandler* eventHandler, EventRegistrationToken* token) override;
+    HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) override;
+    HRESULT STDMETHODCALLTYPE Reload() override;
     HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(
         ICoreWebView2DocumentTitleChangedEventHandler* eventHandler, EventRegistrationToken* token) override;
     HRESULT STDMETHODCALLTYPE remove_DocumentTitleChanged(EventRegistrationToken token) override;
@@ -94,6 +102,8 @@ private:
     void GoInHistory(int step);
     // The view's size at the page's zoom: the page's pixels are the view's divided by it.
     void ApplyViewport();
+    void OnBrowserExited() override;
+    void RaiseProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
     void OnFrameNavigated(const Json& params);
     void OnLoadEventFired();
     void OnTitleReported(std::wstring title);
@@ -141,6 +151,7 @@ private:
     std::vector<std::function<void(CoreWebView*)>> m_afterSettling;
     HandlerRegistrations<ICoreWebView2DocumentTitleChangedEventHandler> m_titleHandlers;
     HandlerRegistrations<ICoreWebView2WebResourceRequestedEventHandler> m_requestHandlers;
+    HandlerRegistrations<ICoreWebView2ProcessFailedEventHandler> m_processFailedHandlers;
     std::vector<Filter> m_filters;
 };
 
@@ -185,6 +196,8 @@ HRESULT CoreWebView::RemoveHandler(
 template <typename Handler, typename Args>
 void CoreWebView::Raise(const HandlerRegistrations<Handler>& handlers, Args* args)
 {
+    // A handler may let go of the view: it lives until the last one has returned.
+    const ComPtr<CoreWebView> self(this);
     const HandlerRegistrations<Handler> snapshot = handlers;
     for (const HandlerRegistration<Handler>& registration : snapshot) {
         const bool stillRegistered = std::any_of(handlers.begin(), handlers.end(),

@@ -10,16 +10,16 @@ namespace webview_standin {
 
 HRESULT CoreWebView::get_Source(LPWSTR* uri)
 {
-    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
-        return wrong;
+    if (const HRESULT refused = Refusal(); FAILED(refused)) {
+        return refused;
     }
     return CopyToTaskMemory(m_source, uri);
 }
 
 HRESULT CoreWebView::Navigate(LPCWSTR uri)
 {
-    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
-        return wrong;
+    if (const HRESULT refused = Refusal(); FAILED(refused)) {
+        return refused;
     }
     return ComBoundary([&] {
         m_runtime->Record(JournalLine("view.navigate").StringOrNull("uri", uri));
@@ -36,8 +36,8 @@ HRESULT CoreWebView::Navigate(LPCWSTR uri)
 
 HRESULT CoreWebView::NavigateToString(LPCWSTR htmlContent)
 {
-    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
-        return wrong;
+    if (const HRESULT refused = Refusal(); FAILED(refused)) {
+        return refused;
     }
     if (htmlContent == nullptr) {
         return E_INVALIDARG;

@@ -70,8 +70,8 @@ COREWEBVIEW2_WEB_RESOURCE_CONTEXT ContextOfResourceType(std::string_view type)
 
 HRESULT CoreWebView::AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext)
 {
-    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
-        return wrong;
+    if (const HRESULT refused = Refusal(); FAILED(refused)) {
+        return refused;
     }
     return ComBoundary([&] {
         m_runtime->Record(JournalLine("view.filterAdded").StringOrNull("uri", uri).Integer("context", resourceContext));
@@ -87,8 +87,8 @@ HRESULT CoreWebView::AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB
 
 HRESULT CoreWebView::RemoveWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext)
 {
-    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
-        return wrong;
+    if (const HRESULT refused = Refusal(); FAILED(refused)) {
+        return refused;
     }
     if (uri == nullptr) {
         return E_INVALIDARG;
@@ -106,16 +106,16 @@ HRESULT CoreWebView::RemoveWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_
 HRESULT CoreWebView::add_WebResourceRequested(
     ICoreWebView2WebResourceRequestedEventHandler* eventHandler, EventRegistrationToken* token)
 {
-    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
-        return wrong;
+    if (const HRESULT refused = Refusal(); FAILED(refused)) {
+        return refused;
     }
     return AddHandler(m_requestHandlers, L"WebResourceRequested", eventHandler, token);
 }
 
 HRESULT CoreWebView::remove_WebResourceRequested(EventRegistrationToken token)
 {
-    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
-        return wrong;
+    if (const HRESULT refused = Refusal(); FAILED(refused)) {
+        return refused;
     }
     return RemoveHandler(m_requestHandlers, L"WebResourceRequested", token);
 }

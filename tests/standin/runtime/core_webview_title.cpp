@@ -9,24 +9,24 @@ namespace webview_standin {
 HRESULT CoreWebView::add_DocumentTitleChanged(
     ICoreWebView2DocumentTitleChangedEventHandler* eventHandler, EventRegistrationToken* token)
 {
-    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
-        return wrong;
+    if (const HRESULT refused = Refusal(); FAILED(refused)) {
+        return refused;
     }
     return AddHandler(m_titleHandlers, L"DocumentTitleChanged", eventHandler, token);
 }
 
 HRESULT CoreWebView::remove_DocumentTitleChanged(EventRegistrationToken token)
 {
-    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
-        return wrong;
+    if (const HRESULT refused = Refusal(); FAILED(refused)) {
+        return refused;
     }
     return RemoveHandler(m_titleHandlers, L"DocumentTitleChanged", token);
 }
 
 HRESULT CoreWebView::get_DocumentTitle(LPWSTR* title)
 {
-    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
-        return wrong;
+    if (const HRESULT refused = Refusal(); FAILED(refused)) {
+        return refused;
     }
     return CopyToTaskMemory(m_title, title);
 }

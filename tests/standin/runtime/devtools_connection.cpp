@@ -157,6 +157,12 @@ void DevToolsConnection::StartReader()
         }
         socket->MarkClosed();
         SetEvent(socket->readerEnded.get());
+        // Behind every message read before the end, so those come first.
+        inbox->Post([weak] {
+            if (const std::shared_ptr<DevToolsConnection> self = weak.lock()) {
+                self->Lost();
+            }
+        });
     }).detach();
 }
 
@@ -233,6 +239,20 @@ void DevToolsConnection::Close(DWORD timeoutMs) noexcept
     // The engine answers the closing handshake, which ends the reader's receive.
     WaitForSingleObject(m_socket->readerEnded.get(), timeoutMs);
     m_socket->MarkClosed();
+}
+
+void DevToolsConnection::Lost()
+{
+    if (m_closed) {
+        return;
+    }
+    m_closed = true;
+    for (auto& [id, reply] : std::exchange(m_replies, {})) {
+        reply(nullptr);
+    }
+    if (m_lost) {
+        m_lost();
+    }
 }
 
 void DevToolsConnection::Deliver(const Json& message)

@@ -44,6 +44,10 @@ public:
     // From the environment's thread: the sink of the events and the commands whose
     // replies run there.
     void SetEventSink(EventSink sink) { m_events = std::move(sink); }
+    // Runs on the environment's thread when the engine ends the connection (its browser
+    // process ended, or it closed the socket), after every reply still to come has had
+    // null; never after Close.
+    void SetLostSink(std::function<void()> sink) { m_lost = std::move(sink); }
     void Send(std::string_view method, Json params, const std::string& sessionId = {}, Reply reply = {});
 
     // From any thread: waits for the reply; null on failure, timeout or a closed connection.
@@ -60,6 +64,7 @@ public:
 private:
     void StartReader();
     void Deliver(const Json& message);
+    void Lost();
     // The command's id, negated when it could not be sent.
     long long Transmit(std::string_view method, Json params, const std::string& sessionId, bool wait);
 
@@ -67,6 +72,7 @@ private:
     std::shared_ptr<TaskInbox> m_inbox;
     std::shared_ptr<Journal> m_journal;
     EventSink m_events;
+    std::function<void()> m_lost;
     std::map<long long, Reply> m_replies; // only touched on the environment's thread
     bool m_closed = false;
 };

@@ -31,6 +31,10 @@ public:
         if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
             return wrong;
         }
+        // The environment's browser has ended: a new environment starts a new one.
+        if (m_runtime->browser->Exited()) {
+            return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+        }
         return ComBoundary([&] {
             m_runtime->Record(JournalLine("controller.create")
                                   .Integer("parent", static_cast<long long>(reinterpret_cast<UINT_PTR>(parentWindow))));
