@@ -124,6 +124,9 @@ LoopbackSite::~LoopbackSite()
     if (!page.background.empty()) {
         arguments += L" --background " + Quoted(PercentEncoded(page.background));
     }
+    if (!page.nextBackground.empty()) {
+        arguments += L" --next-background " + Quoted(PercentEncoded(page.nextBackground));
+    }
     if (page.holdDocument) {
         m_holdPath = NewTemporaryFile(L"lsh");
         const std::wstring hold = HostPath(m_holdPath);

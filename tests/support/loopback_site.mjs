@@ -10,6 +10,8 @@
 //     --title T          the document's title
 //     --late-title T     a title the page's script sets once it has loaded
 //     --background C     a solid page background (a CSS colour) and nothing drawn on it
+//     --next-background C  with --background: the whole of "/" is a link to "/next", a
+//                        page of the colour C that is in turn a link back to "/"
 //     --hold-while-exists F  the document's answer is held back while the file F exists
 //     --demo             the demo store that scripts/run.sh shows, named by the title
 //     --while-exists F   ends once the file F is gone
@@ -30,12 +32,13 @@ const { values: options } = parseArgs({
     title: { type: 'string', default: 'Pasar Demo' },
     'late-title': { type: 'string' },
     background: { type: 'string' },
+    'next-background': { type: 'string' },
     'hold-while-exists': { type: 'string' },
     demo: { type: 'boolean', default: false },
     'while-exists': { type: 'string' },
   },
 });
-for (const name of ['title', 'late-title', 'background']) {
+for (const name of ['title', 'late-title', 'background', 'next-background']) {
   if (options[name] !== undefined) options[name] = decodeURIComponent(options[name]);
 }
 if (!options.host || !/^[A-Za-z0-9.-]+$/.test(options.host)) {
@@ -96,18 +99,23 @@ function lateTitleScript(title) {
   return `<script>addEventListener('load', () => setTimeout(() => { document.title = ${JSON.stringify(title)}; }, 300));</script>`;
 }
 
+// A page of one colour; with a link, the whole page is that link.
+function solidPage(colour, link, late = '') {
+  const anchor = link ? `<a href="${link}" style="display: block; height: 100%"></a>` : '';
+  return `<!DOCTYPE html>
+<html lang="id-ID">
+<head><meta charset="utf-8"><title>${escapeHtml(options.title)}</title>${noIcon}
+<style>html, body { margin: 0; height: 100%; background: ${escapeHtml(colour)}; }</style></head>
+<body>${anchor}${late}</body>
+</html>
+`;
+}
+
 function plainPage() {
   const title = escapeHtml(options.title);
   const late = options['late-title'] ? lateTitleScript(options['late-title']) : '';
   if (options.background) {
-    const colour = escapeHtml(options.background);
-    return `<!DOCTYPE html>
-<html lang="id-ID">
-<head><meta charset="utf-8"><title>${title}</title>${noIcon}
-<style>html, body { margin: 0; height: 100%; background: ${colour}; }</style></head>
-<body>${late}</body>
-</html>
-`;
+    return solidPage(options.background, options['next-background'] ? '/next' : null, late);
   }
   return `<!DOCTYPE html>
 <html lang="id-ID">
@@ -118,6 +126,7 @@ function plainPage() {
 }
 
 const page = options.demo ? null : plainPage();
+const nextPage = options.background && options['next-background'] ? solidPage(options['next-background'], '/') : null;
 const pixel = solidPng(0x0f, 0x6b, 0x4f);
 const hold = options['hold-while-exists'];
 
@@ -148,6 +157,9 @@ const server = createServer(makeCertificate(options.host), (request, response) =
   if (path === '/pixel.png') {
     response.writeHead(200, { 'Content-Type': 'image/png', 'Cache-Control': 'no-store', Connection: 'close' });
     response.end(pixel);
+  } else if (path === '/next' && nextPage) {
+    response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store', Connection: 'close' });
+    response.end(nextPage);
   } else if (path === '/' || options.demo) {
     afterHold(() => {
       const { status, html } = options.demo ? storePage(path, options.title, agents.join(' | ')) : { status: 200, html: page };
