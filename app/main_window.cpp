@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "browser/bring_up.h"
+#include "browser/keyboard_focus.h"
 #include "resources/resource_ids.h"
 
 void RegisterMainWindowClass(HINSTANCE instance)
@@ -52,6 +53,12 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     switch (message) {
     case WM_SIZE:
         FitBrowserToClientArea(window);
+        return 0;
+
+    // Activation gives the focus to the window itself (the default procedure of
+    // WM_ACTIVATE); the keys belong to the page.
+    case WM_SETFOCUS:
+        MoveFocusIntoBrowser(window);
         return 0;
 
     // At log-off, restart or shutdown the process is ended without WM_DESTROY.

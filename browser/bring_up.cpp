@@ -5,6 +5,7 @@
 #include <wrl/event.h>
 
 #include "browser/shell_globals.h"
+#include "browser/keyboard_focus.h"
 #include "browser/loading_page.h"
 #include "browser/user_agent_application.h"
 #include "build_settings.h"
@@ -120,6 +121,8 @@ HRESULT OnControllerCompleted(HRESULT errorCode, ICoreWebView2Controller* contro
     g_webviewController->get_CoreWebView2(g_webview.put());
 
     FitBrowserToClientArea(g_hWnd);
+    // The window took the focus before the view was there.
+    MoveFocusIntoBrowser(g_hWnd);
 
     // Everything from here on works on the view; without one, the window stays empty.
     if (!g_webview) {

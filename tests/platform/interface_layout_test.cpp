@@ -125,6 +125,10 @@ TEST(InterfaceLayout, IdentifiersAreTheRuntimes)
         {"ICoreWebView2DocumentTitleChangedEventHandler", __uuidof(ICoreWebView2DocumentTitleChangedEventHandler)},
         {"ICoreWebView2WebResourceRequestedEventHandler", __uuidof(ICoreWebView2WebResourceRequestedEventHandler)},
         {"ICoreWebView2EnvironmentOptions", __uuidof(ICoreWebView2EnvironmentOptions)},
+        {"ICoreWebView2Settings3", __uuidof(ICoreWebView2Settings3)},
+        {"ICoreWebView2FocusChangedEventHandler", __uuidof(ICoreWebView2FocusChangedEventHandler)},
+        {"ICoreWebView2MoveFocusRequestedEventHandler", __uuidof(ICoreWebView2MoveFocusRequestedEventHandler)},
+        {"ICoreWebView2MoveFocusRequestedEventArgs", __uuidof(ICoreWebView2MoveFocusRequestedEventArgs)},
     };
     EXPECT_EQ(std::size(declared), table.size()) << "every published interface is declared";
     for (const auto& [name, iid] : declared) {
@@ -143,6 +147,13 @@ TEST(InterfaceLayout, EveryMethodInUseIsInTheRuntimesSlot)
         WEBVIEW2_METHOD(ICoreWebView2Environment, CreateCoreWebView2Controller),
         WEBVIEW2_METHOD(ICoreWebView2Controller, get_Bounds),
         WEBVIEW2_METHOD(ICoreWebView2Controller, put_Bounds),
+        WEBVIEW2_METHOD(ICoreWebView2Controller, MoveFocus),
+        WEBVIEW2_METHOD(ICoreWebView2Controller, add_MoveFocusRequested),
+        WEBVIEW2_METHOD(ICoreWebView2Controller, remove_MoveFocusRequested),
+        WEBVIEW2_METHOD(ICoreWebView2Controller, add_GotFocus),
+        WEBVIEW2_METHOD(ICoreWebView2Controller, remove_GotFocus),
+        WEBVIEW2_METHOD(ICoreWebView2Controller, add_LostFocus),
+        WEBVIEW2_METHOD(ICoreWebView2Controller, remove_LostFocus),
         WEBVIEW2_METHOD(ICoreWebView2Controller, Close),
         WEBVIEW2_METHOD(ICoreWebView2Controller, get_CoreWebView2),
         WEBVIEW2_METHOD(ICoreWebView2, get_Settings),
@@ -160,6 +171,8 @@ TEST(InterfaceLayout, EveryMethodInUseIsInTheRuntimesSlot)
         WEBVIEW2_METHOD(ICoreWebView2Settings, put_IsScriptEnabled),
         WEBVIEW2_METHOD(ICoreWebView2Settings2, get_UserAgent),
         WEBVIEW2_METHOD(ICoreWebView2Settings2, put_UserAgent),
+        WEBVIEW2_METHOD(ICoreWebView2Settings3, get_AreBrowserAcceleratorKeysEnabled),
+        WEBVIEW2_METHOD(ICoreWebView2Settings3, put_AreBrowserAcceleratorKeysEnabled),
         WEBVIEW2_METHOD(ICoreWebView2HttpRequestHeaders, GetHeader),
         WEBVIEW2_METHOD(ICoreWebView2HttpRequestHeaders, Contains),
         WEBVIEW2_METHOD(ICoreWebView2HttpRequestHeaders, SetHeader),
@@ -173,6 +186,11 @@ TEST(InterfaceLayout, EveryMethodInUseIsInTheRuntimesSlot)
         WEBVIEW2_METHOD(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, Invoke),
         WEBVIEW2_METHOD(ICoreWebView2DocumentTitleChangedEventHandler, Invoke),
         WEBVIEW2_METHOD(ICoreWebView2WebResourceRequestedEventHandler, Invoke),
+        WEBVIEW2_METHOD(ICoreWebView2FocusChangedEventHandler, Invoke),
+        WEBVIEW2_METHOD(ICoreWebView2MoveFocusRequestedEventHandler, Invoke),
+        WEBVIEW2_METHOD(ICoreWebView2MoveFocusRequestedEventArgs, get_Reason),
+        WEBVIEW2_METHOD(ICoreWebView2MoveFocusRequestedEventArgs, get_Handled),
+        WEBVIEW2_METHOD(ICoreWebView2MoveFocusRequestedEventArgs, put_Handled),
     };
     for (const DeclaredMethod& m : declared) {
         ASSERT_EQ(table.count(m.interfaceName), 1u) << m.interfaceName;

@@ -127,6 +127,13 @@ LoopbackSite::~LoopbackSite()
     if (!page.nextBackground.empty()) {
         arguments += L" --next-background " + Quoted(PercentEncoded(page.nextBackground));
     }
+    if (!page.pageFile.empty()) {
+        const std::wstring file = HostPath(WindowsPathFromUnix(LUMORA_SITE_PAGES_PATH) + L"\\" + page.pageFile);
+        if (file.empty()) {
+            return ::testing::AssertionFailure() << "no path for the page";
+        }
+        arguments += L" --page " + Quoted(file);
+    }
     if (page.holdDocument) {
         m_holdPath = NewTemporaryFile(L"lsh");
         const std::wstring hold = HostPath(m_holdPath);

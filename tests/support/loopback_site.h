@@ -27,6 +27,9 @@ struct SitePage {
     // links back to "/" in the same way; no "/next" when empty.
     std::wstring nextBackground{};
     bool holdDocument = false; // the site holds back its answer for "/" until ReleaseDocument
+    // A file of the tests' pages (tests/e2e/pages) that "/" is, instead of the above; the
+    // site answers "/pages/<name>" with the others. None when empty.
+    std::wstring pageFile{};
 };
 
 class LoopbackSite {

@@ -13,13 +13,14 @@
 //     --next-background C  with --background: the whole of "/" is a link to "/next", a
 //                        page of the colour C that is in turn a link back to "/"
 //     --hold-while-exists F  the document's answer is held back while the file F exists
+//     --page F           "/" is the HTML file F, and "/pages/N.html" the file N.html beside it
 //     --demo             the demo store that scripts/run.sh shows, named by the title
 //     --while-exists F   ends once the file F is gone
 import { execFileSync } from 'node:child_process';
 import { appendFileSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:https';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { parseArgs } from 'node:util';
 import { deflateSync } from 'node:zlib';
 import { storePage } from './demo_store.mjs';
@@ -34,6 +35,7 @@ const { values: options } = parseArgs({
     background: { type: 'string' },
     'next-background': { type: 'string' },
     'hold-while-exists': { type: 'string' },
+    page: { type: 'string' },
     demo: { type: 'boolean', default: false },
     'while-exists': { type: 'string' },
   },
@@ -125,8 +127,15 @@ function plainPage() {
 `;
 }
 
-const page = options.demo ? null : plainPage();
+const page = options.demo ? null : options.page ? readFileSync(options.page, 'utf8') : plainPage();
 const nextPage = options.background && options['next-background'] ? solidPage(options['next-background'], '/') : null;
+// Only plain names beside the page, so that a request never reaches another folder.
+const pagesFolder = options.page ? dirname(options.page) : null;
+const pageBeside = (path) => {
+  const name = /^\/pages\/([a-z0-9-]+\.html)$/.exec(path)?.[1];
+  const file = name && pagesFolder ? join(pagesFolder, name) : null;
+  return file && existsSync(file) ? readFileSync(file, 'utf8') : null;
+};
 const pixel = solidPng(0x0f, 0x6b, 0x4f);
 const hold = options['hold-while-exists'];
 
@@ -154,6 +163,7 @@ const server = createServer(makeCertificate(options.host), (request, response) =
   console.log(`request ${request.method} ${request.url} user-agent (${agents.length}): ${agents.join(' | ')}`);
 
   const path = request.url.split('?')[0];
+  const beside = pageBeside(path);
   if (path === '/pixel.png') {
     response.writeHead(200, { 'Content-Type': 'image/png', 'Cache-Control': 'no-store', Connection: 'close' });
     response.end(pixel);
@@ -167,6 +177,10 @@ const server = createServer(makeCertificate(options.host), (request, response) =
         { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store', Connection: 'close' });
       response.end(html);
     });
+  } else if (beside !== null) {
+    response.writeHead(200,
+      { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store', Connection: 'close' });
+    response.end(beside);
   } else {
     response.writeHead(404, { 'Content-Type': 'text/plain', Connection: 'close' });
     response.end('not found\n');

@@ -24,13 +24,23 @@ struct Unimplemented<ICoreWebView2Controller> : ICoreWebView2Controller {
     WEBVIEW2_UNIMPLEMENTED(add_ZoomFactorChanged)
     WEBVIEW2_UNIMPLEMENTED(remove_ZoomFactorChanged)
     WEBVIEW2_UNIMPLEMENTED(SetBoundsAndZoomFactor)
-    WEBVIEW2_UNIMPLEMENTED(MoveFocus)
-    WEBVIEW2_UNIMPLEMENTED(add_MoveFocusRequested)
-    WEBVIEW2_UNIMPLEMENTED(remove_MoveFocusRequested)
-    WEBVIEW2_UNIMPLEMENTED(add_GotFocus)
-    WEBVIEW2_UNIMPLEMENTED(remove_GotFocus)
-    WEBVIEW2_UNIMPLEMENTED(add_LostFocus)
-    WEBVIEW2_UNIMPLEMENTED(remove_LostFocus)
+    HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_MoveFocusRequested(
+        ICoreWebView2MoveFocusRequestedEventHandler*, EventRegistrationToken*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_MoveFocusRequested(EventRegistrationToken) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_GotFocus(ICoreWebView2FocusChangedEventHandler*, EventRegistrationToken*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_GotFocus(EventRegistrationToken) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_LostFocus(ICoreWebView2FocusChangedEventHandler*, EventRegistrationToken*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_LostFocus(EventRegistrationToken) override { return E_NOTIMPL; }
     WEBVIEW2_UNIMPLEMENTED(add_AcceleratorKeyPressed)
     WEBVIEW2_UNIMPLEMENTED(remove_AcceleratorKeyPressed)
     WEBVIEW2_UNIMPLEMENTED(get_ParentWindow)
@@ -87,24 +97,33 @@ struct Unimplemented<ICoreWebView2> : ICoreWebView2 {
     WEBVIEW2_UNIMPLEMENTED(get_ContainsFullScreenElement)
 };
 
+// The settings' slots before the user agent, shared by both versions of the settings.
+#define WEBVIEW2_UNIMPLEMENTED_SETTINGS                                                                                \
+    WEBVIEW2_UNIMPLEMENTED(get_IsWebMessageEnabled)                                                                    \
+    WEBVIEW2_UNIMPLEMENTED(put_IsWebMessageEnabled)                                                                    \
+    WEBVIEW2_UNIMPLEMENTED(get_AreDefaultScriptDialogsEnabled)                                                         \
+    WEBVIEW2_UNIMPLEMENTED(put_AreDefaultScriptDialogsEnabled)                                                         \
+    WEBVIEW2_UNIMPLEMENTED(get_IsStatusBarEnabled)                                                                     \
+    WEBVIEW2_UNIMPLEMENTED(put_IsStatusBarEnabled)                                                                     \
+    WEBVIEW2_UNIMPLEMENTED(get_AreDevToolsEnabled)                                                                     \
+    WEBVIEW2_UNIMPLEMENTED(put_AreDevToolsEnabled)                                                                     \
+    WEBVIEW2_UNIMPLEMENTED(get_AreDefaultContextMenusEnabled)                                                          \
+    WEBVIEW2_UNIMPLEMENTED(put_AreDefaultContextMenusEnabled)                                                          \
+    WEBVIEW2_UNIMPLEMENTED(get_AreHostObjectsAllowed)                                                                  \
+    WEBVIEW2_UNIMPLEMENTED(put_AreHostObjectsAllowed)                                                                  \
+    WEBVIEW2_UNIMPLEMENTED(get_IsZoomControlEnabled)                                                                   \
+    WEBVIEW2_UNIMPLEMENTED(put_IsZoomControlEnabled)                                                                   \
+    WEBVIEW2_UNIMPLEMENTED(get_IsBuiltInErrorPageEnabled)                                                              \
+    WEBVIEW2_UNIMPLEMENTED(put_IsBuiltInErrorPageEnabled)
+
 template <>
 struct Unimplemented<ICoreWebView2Settings2> : ICoreWebView2Settings2 {
-    WEBVIEW2_UNIMPLEMENTED(get_IsWebMessageEnabled)
-    WEBVIEW2_UNIMPLEMENTED(put_IsWebMessageEnabled)
-    WEBVIEW2_UNIMPLEMENTED(get_AreDefaultScriptDialogsEnabled)
-    WEBVIEW2_UNIMPLEMENTED(put_AreDefaultScriptDialogsEnabled)
-    WEBVIEW2_UNIMPLEMENTED(get_IsStatusBarEnabled)
-    WEBVIEW2_UNIMPLEMENTED(put_IsStatusBarEnabled)
-    WEBVIEW2_UNIMPLEMENTED(get_AreDevToolsEnabled)
-    WEBVIEW2_UNIMPLEMENTED(put_AreDevToolsEnabled)
-    WEBVIEW2_UNIMPLEMENTED(get_AreDefaultContextMenusEnabled)
-    WEBVIEW2_UNIMPLEMENTED(put_AreDefaultContextMenusEnabled)
-    WEBVIEW2_UNIMPLEMENTED(get_AreHostObjectsAllowed)
-    WEBVIEW2_UNIMPLEMENTED(put_AreHostObjectsAllowed)
-    WEBVIEW2_UNIMPLEMENTED(get_IsZoomControlEnabled)
-    WEBVIEW2_UNIMPLEMENTED(put_IsZoomControlEnabled)
-    WEBVIEW2_UNIMPLEMENTED(get_IsBuiltInErrorPageEnabled)
-    WEBVIEW2_UNIMPLEMENTED(put_IsBuiltInErrorPageEnabled)
+    WEBVIEW2_UNIMPLEMENTED_SETTINGS
+};
+
+template <>
+struct Unimplemented<ICoreWebView2Settings3> : ICoreWebView2Settings3 {
+    WEBVIEW2_UNIMPLEMENTED_SETTINGS
 };
 
 template <>
@@ -127,4 +146,5 @@ struct Unimplemented<ICoreWebView2WebResourceRequestedEventArgs> : ICoreWebView2
     WEBVIEW2_UNIMPLEMENTED(GetDeferral)
 };
 
+#undef WEBVIEW2_UNIMPLEMENTED_SETTINGS
 #undef WEBVIEW2_UNIMPLEMENTED

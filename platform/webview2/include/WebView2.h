@@ -30,6 +30,8 @@ WEBVIEW2_DECLARE_INTERFACE(
 WEBVIEW2_DECLARE_INTERFACE(
     ICoreWebView2Settings2, 0xee9a0f68, 0xf46c, 0x4e32, 0xac, 0x23, 0xef, 0x8c, 0xac, 0x22, 0x4d, 0x2a);
 WEBVIEW2_DECLARE_INTERFACE(
+    ICoreWebView2Settings3, 0xfdb5ab74, 0xaf33, 0x4854, 0x84, 0xf0, 0x0a, 0x63, 0x1d, 0xeb, 0x5e, 0xba);
+WEBVIEW2_DECLARE_INTERFACE(
     ICoreWebView2HttpRequestHeaders, 0xe86cac0e, 0x5523, 0x465c, 0xb5, 0x36, 0x8f, 0xb9, 0xfc, 0x8c, 0x8c, 0x60);
 WEBVIEW2_DECLARE_INTERFACE(
     ICoreWebView2WebResourceRequest, 0x97055cd4, 0x512c, 0x4264, 0x8b, 0x5f, 0xe3, 0xf4, 0x46, 0xce, 0xa6, 0xa5);
@@ -45,6 +47,12 @@ WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2WebResourceRequestedEventHandler, 0xab00
     0x63, 0x41, 0xd2, 0x5d, 0x71);
 WEBVIEW2_DECLARE_INTERFACE(
     ICoreWebView2EnvironmentOptions, 0x2fde08a8, 0x1e9a, 0x4766, 0x8c, 0x05, 0x95, 0xa9, 0xce, 0xb9, 0xd1, 0xc5);
+WEBVIEW2_DECLARE_INTERFACE(
+    ICoreWebView2FocusChangedEventHandler, 0x05ea24bd, 0x6452, 0x4926, 0x90, 0x14, 0x4b, 0x82, 0xb4, 0x98, 0x13, 0x5d);
+WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2MoveFocusRequestedEventHandler, 0x69035451, 0x6dc7, 0x4cb8, 0x9b, 0xce, 0xb2,
+    0xbd, 0x70, 0xad, 0x28, 0x9f);
+WEBVIEW2_DECLARE_INTERFACE(ICoreWebView2MoveFocusRequestedEventArgs, 0x2d6aa13b, 0x3839, 0x4a15, 0x92, 0xfc, 0xd8, 0x8b,
+    0x3c, 0x0d, 0x9c, 0x9d);
 
 enum COREWEBVIEW2_WEB_RESOURCE_CONTEXT {
     COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL = 0,
@@ -64,6 +72,14 @@ enum COREWEBVIEW2_WEB_RESOURCE_CONTEXT {
     COREWEBVIEW2_WEB_RESOURCE_CONTEXT_PING = 14,
     COREWEBVIEW2_WEB_RESOURCE_CONTEXT_CSP_VIOLATION_REPORT = 15,
     COREWEBVIEW2_WEB_RESOURCE_CONTEXT_OTHER = 16,
+};
+
+// Where MoveFocus puts the focus in the page: where it was (programmatic), or at its
+// first or last element, as Tab and Shift+Tab enter it.
+enum COREWEBVIEW2_MOVE_FOCUS_REASON {
+    COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC = 0,
+    COREWEBVIEW2_MOVE_FOCUS_REASON_NEXT = 1,
+    COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS = 2,
 };
 
 // Options of the environment; the shell never passes any.
@@ -86,6 +102,24 @@ struct ICoreWebView2WebResourceRequestedEventHandler : public IUnknown {
         = 0;
 };
 
+// The view gained or lost the keyboard focus; args is null.
+struct ICoreWebView2FocusChangedEventHandler : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Controller* sender, IUnknown* args) = 0;
+};
+
+struct ICoreWebView2MoveFocusRequestedEventArgs : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_Reason(COREWEBVIEW2_MOVE_FOCUS_REASON* reason) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;
+};
+
+// The focus is about to leave the page by Tab or Shift+Tab.
+struct ICoreWebView2MoveFocusRequestedEventHandler : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(
+        ICoreWebView2Controller* sender, ICoreWebView2MoveFocusRequestedEventArgs* args)
+        = 0;
+};
+
 struct ICoreWebView2Environment : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
         HWND parentWindow, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler)
@@ -103,13 +137,20 @@ struct ICoreWebView2Controller : public IUnknown {
     WEBVIEW2_UNUSED_SLOT(add_ZoomFactorChanged);
     WEBVIEW2_UNUSED_SLOT(remove_ZoomFactorChanged);
     WEBVIEW2_UNUSED_SLOT(SetBoundsAndZoomFactor);
-    WEBVIEW2_UNUSED_SLOT(MoveFocus);
-    WEBVIEW2_UNUSED_SLOT(add_MoveFocusRequested);
-    WEBVIEW2_UNUSED_SLOT(remove_MoveFocusRequested);
-    WEBVIEW2_UNUSED_SLOT(add_GotFocus);
-    WEBVIEW2_UNUSED_SLOT(remove_GotFocus);
-    WEBVIEW2_UNUSED_SLOT(add_LostFocus);
-    WEBVIEW2_UNUSED_SLOT(remove_LostFocus);
+    // Puts the keyboard focus on the view's window and into its page.
+    virtual HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_MoveFocusRequested(
+        ICoreWebView2MoveFocusRequestedEventHandler* eventHandler, EventRegistrationToken* token)
+        = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_MoveFocusRequested(EventRegistrationToken token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_GotFocus(
+        ICoreWebView2FocusChangedEventHandler* eventHandler, EventRegistrationToken* token)
+        = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_GotFocus(EventRegistrationToken token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_LostFocus(
+        ICoreWebView2FocusChangedEventHandler* eventHandler, EventRegistrationToken* token)
+        = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_LostFocus(EventRegistrationToken token) = 0;
     WEBVIEW2_UNUSED_SLOT(add_AcceleratorKeyPressed);
     WEBVIEW2_UNUSED_SLOT(remove_AcceleratorKeyPressed);
     WEBVIEW2_UNUSED_SLOT(get_ParentWindow);
@@ -212,6 +253,12 @@ struct ICoreWebView2Settings : public IUnknown {
 struct ICoreWebView2Settings2 : public ICoreWebView2Settings {
     virtual HRESULT STDMETHODCALLTYPE get_UserAgent(LPWSTR* userAgent) = 0;
     virtual HRESULT STDMETHODCALLTYPE put_UserAgent(LPCWSTR userAgent) = 0;
+};
+
+// The runtime's own keys (history, reload, zoom, ...): on by default.
+struct ICoreWebView2Settings3 : public ICoreWebView2Settings2 {
+    virtual HRESULT STDMETHODCALLTYPE get_AreBrowserAcceleratorKeysEnabled(BOOL* areBrowserAcceleratorKeysEnabled) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL areBrowserAcceleratorKeysEnabled) = 0;
 };
 
 // Header names compare case-insensitively; GetHeader hands out a CoTaskMemAlloc copy.

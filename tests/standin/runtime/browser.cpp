@@ -89,7 +89,9 @@ Browser::~Browser()
 
 void Browser::OpenPageSteps(const Command& command, std::function<void(std::optional<PageTarget>)> opened)
 {
-    command("Target.createTarget", Json{{"url", "about:blank"}},
+    // A window of its own, in the background: the page is shown whatever the other pages
+    // do, and has the engine's focus only once its view gives it (focus emulation).
+    command("Target.createTarget", Json{{"url", "about:blank"}, {"newWindow", true}, {"background", true}},
         [command, opened = std::move(opened)](const Json* created) mutable {
             if (created == nullptr || !created->contains("targetId") || !(*created)["targetId"].is_string()) {
                 opened(std::nullopt);

@@ -18,11 +18,17 @@ CoreWebView::CoreWebView(std::shared_ptr<Runtime> runtime, std::shared_ptr<ViewW
             }
         });
     m_runtime->browser->Listen(m_page.sessionId, this);
+    if (m_window) {
+        m_window->SetInput(this);
+    }
 }
 
 CoreWebView::~CoreWebView()
 {
     *m_anchor = nullptr;
+    if (m_window) {
+        m_window->SetInput(nullptr);
+    }
     ClosePage();
 }
 

@@ -1,7 +1,8 @@
 // The view: one page of the engine (a target with its DevTools session) and the
 // interface methods mapped onto it. Lives on the environment's thread, where the
 // page's events arrive. By concern: core_webview.cpp (set-up, settings, events),
-// _navigation, _title (the title watch), _requests (interception), _screencast.
+// _navigation, _title (the title watch), _requests (interception), _screencast, _input
+// (focus, mouse, keys and the runtime's own keys).
 #pragma once
 
 #include <algorithm>
@@ -21,7 +22,10 @@
 
 namespace webview_standin {
 
-class CoreWebView final : public ComObject<ICoreWebView2>, private PageListener, private ThreadBound {
+class CoreWebView final : public ComObject<ICoreWebView2>,
+                          private PageListener,
+                          private ViewInput,
+                          private ThreadBound {
 public:
     CoreWebView(std::shared_ptr<Runtime> runtime, std::shared_ptr<ViewWindow> window, PageTarget page);
 
@@ -32,6 +36,8 @@ public:
     void Resize(const RECT& bounds);
     // Closes the page; the view stays, empty.
     void ClosePage();
+    // The page takes the engine's focus: where it had it, or at its first or last element.
+    void TakeFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason);
 
     HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override;
     HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override;
@@ -74,6 +80,15 @@ private:
     void LoadText(unsigned long long navigation, const std::string& html);
 
     void OnPageEvent(const std::string& method, const Json& params) override;
+    void OnMouse(const MouseInput& input) override;
+    void OnKey(const KeyInput& input) override;
+    void OnText(const std::wstring& text, bool composed) override;
+    void OnFocusChanged(bool focused) override;
+    bool AcceleratorKeysEnabled() const;
+    void RunBrowserCommand(BrowserCommand command);
+    void GoInHistory(int step);
+    // The view's size at the page's zoom: the page's pixels are the view's divided by it.
+    void ApplyViewport();
     void OnFrameNavigated(const Json& params);
     void OnLoadEventFired();
     void OnTitleReported(std::wstring title);
@@ -110,6 +125,9 @@ private:
     bool m_loadingText = false;
     unsigned long long m_titleReport = 0;
     bool m_intercepting = false;
+    RECT m_bounds{};
+    double m_zoom = 1.0;
+    std::vector<unsigned> m_keysTaken; // keys down that the runtime took: their key-up is its too
     // Steps still unanswered that change what a navigation sends (the user agent, the
     // page's set-up); navigations wait in m_afterSettling until they are answered.
     unsigned m_settling = 0;

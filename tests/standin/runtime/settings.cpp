@@ -4,7 +4,9 @@ namespace webview_standin {
 
 HRESULT Settings::QueryInterface(REFIID iid, void** object)
 {
-    if (m_runtime->config.faults.noSettings2 && IsEqualIID(iid, IID_ICoreWebView2Settings2)) {
+    // Settings that lack the user agent lack the later version too.
+    if (m_runtime->config.faults.noSettings2
+        && (IsEqualIID(iid, IID_ICoreWebView2Settings2) || IsEqualIID(iid, IID_ICoreWebView2Settings3))) {
         if (object == nullptr) {
             return E_POINTER;
         }
@@ -61,6 +63,31 @@ HRESULT Settings::put_UserAgent(LPCWSTR userAgent)
         }
         m_runtime->Record(JournalLine("settings.userAgent").StringOrNull("value", userAgent).Status("hr", hr));
         return hr;
+    });
+}
+
+HRESULT Settings::get_AreBrowserAcceleratorKeysEnabled(BOOL* areBrowserAcceleratorKeysEnabled)
+{
+    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
+        return wrong;
+    }
+    if (areBrowserAcceleratorKeysEnabled == nullptr) {
+        return E_POINTER;
+    }
+    *areBrowserAcceleratorKeysEnabled = m_acceleratorKeysEnabled;
+    return S_OK;
+}
+
+HRESULT Settings::put_AreBrowserAcceleratorKeysEnabled(BOOL areBrowserAcceleratorKeysEnabled)
+{
+    if (const HRESULT wrong = WrongThread(); FAILED(wrong)) {
+        return wrong;
+    }
+    m_acceleratorKeysEnabled = areBrowserAcceleratorKeysEnabled ? TRUE : FALSE;
+    return ComBoundary([&] {
+        m_runtime->Record(
+            JournalLine("settings.browserAcceleratorKeys").Boolean("enabled", m_acceleratorKeysEnabled != FALSE));
+        return S_OK;
     });
 }
 

@@ -1,5 +1,8 @@
 #include "view_window.h"
 
+#include <imm.h>
+#include <windowsx.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -11,12 +14,50 @@ namespace webview_standin {
 
 namespace {
 
+constexpr unsigned kAllButtons = MK_LBUTTON | MK_RBUTTON | MK_MBUTTON | MK_XBUTTON1 | MK_XBUTTON2;
+
+bool KeyIsDown(int virtualKey)
+{
+    return (GetKeyState(virtualKey) & 0x8000) != 0;
+}
+
+int KeyboardModifiers()
+{
+    return (KeyIsDown(VK_MENU) ? kModifierAlt : 0) | (KeyIsDown(VK_CONTROL) ? kModifierControl : 0)
+        | (KeyIsDown(VK_LWIN) || KeyIsDown(VK_RWIN) ? kModifierMeta : 0) | (KeyIsDown(VK_SHIFT) ? kModifierShift : 0);
+}
+
+// What the key types with the keyboard's state but without Ctrl and Alt, so that Ctrl+R
+// is the key "r". Nothing for a dead key: asking would spend the accent that it holds
+// for the next key.
+std::wstring TextOfKey(unsigned virtualKey, unsigned scanCode)
+{
+    if ((MapVirtualKeyW(virtualKey, MAPVK_VK_TO_CHAR) & 0x80000000U) != 0) {
+        return {};
+    }
+    BYTE state[256] = {};
+    if (!GetKeyboardState(state)) {
+        return {};
+    }
+    for (const int modifier : {VK_CONTROL, VK_LCONTROL, VK_RCONTROL, VK_MENU, VK_LMENU, VK_RMENU}) {
+        state[modifier] = 0;
+    }
+    wchar_t text[8] = {};
+    // Flag 4: the keyboard's own state stays as it is.
+    const int length = ToUnicode(virtualKey, scanCode, state, text, 8, 4);
+    if (length <= 0 || (length == 1 && text[0] < L' ')) {
+        return {};
+    }
+    return std::wstring(text, static_cast<std::size_t>(length));
+}
+
 bool RegisterViewWindowClass(WNDPROC windowProc)
 {
     static const bool registered = [windowProc] {
         WNDCLASSEXW windowClass{};
         windowClass.cbSize = sizeof windowClass;
-        windowClass.style = CS_HREDRAW | CS_VREDRAW;
+        // Double clicks come as such, for the engine's click count.
+        windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
         windowClass.lpfnWndProc = windowProc;
         windowClass.hInstance = reinterpret_cast<HINSTANCE>(&__ImageBase);
         windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
@@ -82,6 +123,10 @@ LRESULT CALLBACK ViewWindow::WindowProc(HWND window, UINT message, WPARAM wParam
     }
     auto* self = reinterpret_cast<ViewWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (self != nullptr) {
+        if (self->HandleInput(message, wParam, lParam)) {
+            // The extra buttons' messages say they were handled by TRUE.
+            return message == WM_XBUTTONDOWN || message == WM_XBUTTONUP || message == WM_XBUTTONDBLCLK ? TRUE : 0;
+        }
         switch (message) {
         case WM_PAINT: {
             PAINTSTRUCT paint{};
@@ -102,6 +147,217 @@ LRESULT CALLBACK ViewWindow::WindowProc(HWND window, UINT message, WPARAM wParam
         }
     }
     return DefWindowProcW(window, message, wParam, lParam);
+}
+
+bool ViewWindow::HandleInput(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        OnFocus(message == WM_SETFOCUS);
+        return false;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONUP:
+    case WM_XBUTTONDBLCLK:
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+        OnMouseMessage(message, wParam, lParam);
+        return true;
+    case WM_SYSKEYDOWN:
+        // Alt+F4 is the top-level window's: the default procedure closes it.
+        if (wParam == VK_F4) {
+            return false;
+        }
+        OnKeyMessage(message, wParam, lParam);
+        return true;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        // Handled here, also Alt and F10: the engine takes them, no menu opens.
+        OnKeyMessage(message, wParam, lParam);
+        return true;
+    case WM_CHAR:
+        OnCharMessage(static_cast<wchar_t>(wParam));
+        return true;
+    // Alt's characters type nothing; a dead key's accent comes with the next WM_CHAR.
+    case WM_SYSCHAR:
+    case WM_DEADCHAR:
+    case WM_SYSDEADCHAR:
+        return true;
+    case WM_IME_COMPOSITION: {
+        // The input method's result at once, as one text; the default procedure would
+        // send it again as WM_IME_CHAR.
+        if ((lParam & GCS_RESULTSTR) == 0) {
+            return false;
+        }
+        const HIMC context = ImmGetContext(m_window);
+        if (context == nullptr) {
+            return false;
+        }
+        std::wstring text;
+        const LONG bytes = ImmGetCompositionStringW(context, GCS_RESULTSTR, nullptr, 0);
+        if (bytes > 0) {
+            text.resize(static_cast<std::size_t>(bytes) / sizeof(wchar_t));
+            ImmGetCompositionStringW(context, GCS_RESULTSTR, text.data(), static_cast<DWORD>(bytes));
+        }
+        ImmReleaseContext(m_window, context);
+        if (!text.empty() && m_input != nullptr) {
+            m_input->OnText(text, true);
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void ViewWindow::OnFocus(bool focused)
+{
+    m_highSurrogate = 0;
+    if (m_input != nullptr) {
+        m_input->OnFocusChanged(focused);
+    }
+    if (m_focusListener != nullptr) {
+        m_focusListener->OnViewFocusChanged(focused);
+    }
+}
+
+void ViewWindow::OnMouseMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    MouseInput input;
+    input.point = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    input.heldButtons = GET_KEYSTATE_WPARAM(wParam);
+    input.modifiers = ((input.heldButtons & MK_SHIFT) != 0 ? kModifierShift : 0)
+        | ((input.heldButtons & MK_CONTROL) != 0 ? kModifierControl : 0) | (KeyIsDown(VK_MENU) ? kModifierAlt : 0)
+        | (KeyIsDown(VK_LWIN) || KeyIsDown(VK_RWIN) ? kModifierMeta : 0);
+    const MouseButton extra = GET_XBUTTON_WPARAM(wParam) == XBUTTON1 ? MouseButton::Back : MouseButton::Forward;
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_LBUTTONUP:
+        input.button = MouseButton::Left;
+        break;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+    case WM_MBUTTONUP:
+        input.button = MouseButton::Middle;
+        break;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_RBUTTONUP:
+        input.button = MouseButton::Right;
+        break;
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONDBLCLK:
+    case WM_XBUTTONUP:
+        input.button = extra;
+        break;
+    default:
+        break;
+    }
+    switch (message) {
+    case WM_MOUSEMOVE:
+        input.action = MouseAction::Move;
+        break;
+    case WM_LBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_XBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_MBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+    case WM_XBUTTONDBLCLK: {
+        const bool second = message == WM_LBUTTONDBLCLK || message == WM_MBUTTONDBLCLK || message == WM_RBUTTONDBLCLK
+            || message == WM_XBUTTONDBLCLK;
+        input.action = MouseAction::Press;
+        input.clickCount = second ? 2 : 1;
+        m_doubleClicked = second ? input.button : MouseButton::None;
+        // A click focuses the view, and a drag that leaves it still ends in it.
+        if (GetFocus() != m_window) {
+            SetFocus(m_window);
+        }
+        SetCapture(m_window);
+        break;
+    }
+    case WM_LBUTTONUP:
+    case WM_MBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_XBUTTONUP:
+        input.action = MouseAction::Release;
+        input.clickCount = m_doubleClicked == input.button ? 2 : 1;
+        m_doubleClicked = MouseButton::None;
+        if ((input.heldButtons & kAllButtons) == 0 && GetCapture() == m_window) {
+            ReleaseCapture();
+        }
+        break;
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+        // The wheel's position is on the screen.
+        input.action = MouseAction::Wheel;
+        ScreenToClient(m_window, &input.point);
+        (message == WM_MOUSEWHEEL ? input.wheelY : input.wheelX) = GET_WHEEL_DELTA_WPARAM(wParam);
+        break;
+    default:
+        break;
+    }
+    if (m_input != nullptr) {
+        m_input->OnMouse(input);
+    }
+}
+
+void ViewWindow::OnKeyMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const auto virtualKey = static_cast<unsigned>(wParam);
+    // A character sent as such (SendInput's KEYEVENTF_UNICODE) is only its WM_CHAR.
+    if (virtualKey == VK_PACKET || m_input == nullptr) {
+        return;
+    }
+    KeyInput input;
+    input.action = message == WM_KEYDOWN || message == WM_SYSKEYDOWN ? KeyAction::Down : KeyAction::Up;
+    input.virtualKey = virtualKey;
+    input.scanCode = static_cast<unsigned>((lParam >> 16) & 0xFF);
+    if (input.scanCode == 0) {
+        input.scanCode = MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC);
+    }
+    input.extended = (lParam & (1 << 24)) != 0;
+    input.repeat = input.action == KeyAction::Down && (lParam & (1 << 30)) != 0;
+    input.system = message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
+    input.modifiers = KeyboardModifiers();
+    input.text = TextOfKey(virtualKey, input.scanCode);
+    m_input->OnKey(input);
+}
+
+void ViewWindow::OnCharMessage(wchar_t unit)
+{
+    if (IS_HIGH_SURROGATE(unit)) {
+        m_highSurrogate = unit;
+        return;
+    }
+    std::wstring text;
+    if (IS_LOW_SURROGATE(unit)) {
+        if (m_highSurrogate == 0) {
+            return;
+        }
+        text = {m_highSurrogate, unit};
+    } else if (unit >= L' ' || unit == L'\r') {
+        // Control characters are their keys' (Backspace, Tab, Escape, Ctrl+letter); Enter's
+        // is the one that a form takes as its submission.
+        text = unit;
+    }
+    m_highSurrogate = 0;
+    if (!text.empty() && unit != 0x7F && m_input != nullptr) {
+        m_input->OnText(text, false);
+    }
 }
 
 void ViewWindow::Paint(HDC dc) const

@@ -1,0 +1,212 @@
+// The store as a person uses it: keys pressed and the mouse moved with SendInput, which
+// reach the focused window of the foreground, against pages of the loopback site whose
+// titles (so the shell's caption) tell what they received. No test clicks into the
+// page before it types: the shell gives the page the keyboard itself.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "person_input.h"
+#include "shell_fixture.h"
+#include "test_window.h"
+
+namespace {
+
+constexpr auto kForegroundTimeout = std::chrono::seconds(30);
+
+class PersonInputTest : public ShellTest {
+protected:
+    // Starts the shell on one of the site's pages and waits for its title, with the
+    // shell's window in front.
+    ::testing::AssertionResult StartOn(const wchar_t* pageFile, std::wstring_view readyTitle)
+    {
+        m_sitePage = SitePage{.title = L"unused", .pageFile = pageFile};
+        if (::testing::AssertionResult started = Start(); !started) {
+            return started;
+        }
+        if (::testing::AssertionResult ready = WaitForCaption(readyTitle); !ready) {
+            return ready;
+        }
+        return WaitForForeground(m_window);
+    }
+
+    // Polls until the window is the foreground window, pumping this thread's messages
+    // (its own windows take keys only from its loop).
+    static ::testing::AssertionResult WaitForForeground(HWND window)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kForegroundTimeout;
+        while (GetForegroundWindow() != window) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                wchar_t className[64] = {};
+                GetClassNameW(GetForegroundWindow(), className, 64);
+                return ::testing::AssertionFailure()
+                    << "the window never came to the front; the foreground is " << GetForegroundWindow() << " of class "
+                    << ::testing::PrintToString(std::wstring(className));
+            }
+            Pump();
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // The middle of the shell's title bar, in its client coordinates (above the client area).
+    POINT TitleBarPoint() const
+    {
+        RECT frame{};
+        GetWindowRect(m_window, &frame);
+        POINT client{0, 0};
+        ClientToScreen(m_window, &client);
+        return POINT{(frame.right - frame.left) / 2, (std::max(frame.top, 0L) - client.y) / 2};
+    }
+
+    static ::testing::AssertionResult WaitUntil(const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kForegroundTimeout;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return ::testing::AssertionFailure() << "the window's state never came";
+            }
+            Pump();
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    static void Pump()
+    {
+        MSG message{};
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+    // A window of the test's own in front of the shell, taking the keys: an edit field.
+    wil::unique_hwnd BringOtherWindowToFront()
+    {
+        wil::unique_hwnd other(CreateWindowExW(0, L"EDIT", L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 300, 200,
+            nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
+        if (other) {
+            SetForegroundWindow(other.get());
+            SetFocus(other.get());
+        }
+        return other;
+    }
+
+    static std::wstring TextOf(HWND window)
+    {
+        wchar_t text[256] = {};
+        GetWindowTextW(window, text, 256);
+        return text;
+    }
+};
+
+TEST_F(PersonInputTest, KeysReachThePageWithoutAClickAtStartAfterAnotherWindowAndAfterARestore)
+{
+    ASSERT_TRUE(StartOn(L"keys.html", L"keys ready"));
+    ASSERT_TRUE(TypeKeys(L"ab"));
+    ASSERT_TRUE(WaitForCaption(L"typed ab"));
+
+    // Another window in front, then the shell again. Wine without a window manager has
+    // no Alt+Tab of its own, so the person clicks the shell's title bar: the window is
+    // activated, and the focus given to it, as after Alt+Tab.
+    {
+        const wil::unique_hwnd other = BringOtherWindowToFront();
+        ASSERT_TRUE(other);
+        ASSERT_TRUE(WaitForForeground(other.get()));
+        ASSERT_TRUE(ClickAt(m_window, TitleBarPoint()));
+        ASSERT_TRUE(WaitForForeground(m_window));
+    }
+    ASSERT_TRUE(TypeKeys(L"cd"));
+    ASSERT_TRUE(WaitForCaption(L"typed abcd"));
+
+    // Minimised with the caption's button and restored, as from the taskbar.
+    PostMessageW(m_window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    ASSERT_TRUE(WaitUntil([this] { return IsIconic(m_window) != FALSE; }));
+    PostMessageW(m_window, WM_SYSCOMMAND, SC_RESTORE, 0);
+    ASSERT_TRUE(WaitUntil([this] { return IsIconic(m_window) == FALSE; }));
+    ASSERT_TRUE(WaitForForeground(m_window));
+    ASSERT_TRUE(TypeKeys(L"ef"));
+    ASSERT_TRUE(WaitForCaption(L"typed abcdef"));
+    ASSERT_TRUE(CloseAndExpectExitCodeZero());
+}
+
+TEST_F(PersonInputTest, KeysTypedIntoAnotherWindowInFrontNeverReachThePage)
+{
+    ASSERT_TRUE(StartOn(L"keys.html", L"keys ready"));
+    const wil::unique_hwnd other = BringOtherWindowToFront();
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(WaitForForeground(other.get()));
+
+    ASSERT_TRUE(TypeKeys(L"xyz"));
+    const auto deadline = std::chrono::steady_clock::now() + kCaptionTimeout;
+    while (TextOf(other.get()) != L"xyz" && std::chrono::steady_clock::now() < deadline) {
+        Pump();
+    }
+    EXPECT_EQ(TextOf(other.get()), L"xyz");
+    // A round trip through the shell's loop: whatever it had been sent is handled by now.
+    DWORD_PTR result = 0;
+    ASSERT_NE(SendMessageTimeoutW(m_window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result), 0);
+    EXPECT_EQ(WindowCaption(m_window), L"keys ready");
+    ASSERT_TRUE(CloseAndExpectExitCodeZero());
+}
+
+TEST_F(PersonInputTest, ADoubleClickSelectsAWordAndAClickFollowsALink)
+{
+    ASSERT_TRUE(StartOn(L"mouse.html", L"mouse ready"));
+    // "bravo", the second word of a 40-pixel monospace line 100 pixels down.
+    ASSERT_TRUE(ClickAt(m_window, POINT{190, 130}, 2));
+    ASSERT_TRUE(WaitForCaption(L"selected bravo"));
+    ASSERT_TRUE(ClickAt(m_window, POINT{60, 30}));
+    ASSERT_TRUE(WaitForCaption(L"landed"));
+    ASSERT_TRUE(CloseAndExpectExitCodeZero());
+}
+
+TEST_F(PersonInputTest, AWheelTurnScrollsThePage)
+{
+    ASSERT_TRUE(StartOn(L"mouse.html", L"mouse ready"));
+    ASSERT_TRUE(TurnWheelAt(m_window, POINT{400, 300}, -3));
+    ASSERT_TRUE(WaitForCaption(L"scrolled down"));
+    ASSERT_TRUE(CloseAndExpectExitCodeZero());
+}
+
+TEST_F(PersonInputTest, TypingIntoAFormWithBackspaceAndEnterSubmitsTheTextThatIsLeft)
+{
+    ASSERT_TRUE(StartOn(L"keys.html", L"keys ready"));
+    ASSERT_TRUE(TypeKeys(L"Pasar 42x"));
+    ASSERT_TRUE(WaitForCaption(L"typed Pasar 42x"));
+    ASSERT_TRUE(PressKey(VK_BACK));
+    ASSERT_TRUE(PressKey(VK_RETURN));
+    ASSERT_TRUE(WaitForCaption(L"submitted Pasar 42"));
+    ASSERT_TRUE(CloseAndExpectExitCodeZero());
+}
+
+TEST_F(PersonInputTest, NonAsciiTextArrivesWholeAlsoBeyondTheBasicPlane)
+{
+    ASSERT_TRUE(StartOn(L"keys.html", L"keys ready"));
+    // Accented letters, a currency sign, a CJK character and U+1F6D2 (a shopping cart),
+    // which arrives as two surrogates.
+    const std::wstring text = L"\u00E9t\u00E9 \u00DF\u20AC\u5E02 \U0001F6D2!";
+    ASSERT_TRUE(TypeCharacters(text));
+    ASSERT_TRUE(WaitForCaption(L"typed " + text));
+    ASSERT_TRUE(CloseAndExpectExitCodeZero());
+}
+
+TEST_F(PersonInputTest, AltLeftGoesBackF5ReloadsAndCtrlPlusZooms)
+{
+    ASSERT_TRUE(StartOn(L"history.html", L"history shown 1"));
+    ASSERT_TRUE(TypeKeys(L"n"));
+    ASSERT_TRUE(WaitForCaption(L"landed"));
+    ASSERT_TRUE(PressKey(VK_LEFT, {VK_MENU}));
+    ASSERT_TRUE(WaitForCaption(L"history shown 2"));
+    ASSERT_TRUE(PressKey(VK_F5));
+    ASSERT_TRUE(WaitForCaption(L"history shown 3"));
+    ASSERT_TRUE(PressKey(VK_OEM_PLUS, {VK_CONTROL}));
+    ASSERT_TRUE(WaitForCaption(L"zoom 1.10"));
+    ASSERT_TRUE(CloseAndExpectExitCodeZero());
+}
+
+} // namespace
