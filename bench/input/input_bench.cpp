@@ -8,8 +8,9 @@
 // and each beside the same action sent straight over DevTools (Input.dispatchKeyEvent,
 // Input.dispatchMouseEvent) to the same page of the same Chromium, the one the runtime
 // drives, found through the user-data folder's DevToolsActivePort. Prints the medians
-// and their ratio; nothing is asserted. A path whose input never arrives is reported as
-// unavailable, with no figure.
+// and their ratio, and last Wine's own part of a key's way: SendInput to WM_KEYDOWN in
+// a window of another process. Nothing is asserted. A path whose input never arrives is
+// reported as unavailable, with no figure.
 //   input_bench [rounds]
 #include <windows.h>
 
@@ -35,6 +36,7 @@
 #include "task_queue.h"
 #include "temporary_files.h"
 #include "text/utf8.h"
+#include "text/win32_strings.h"
 #include "top_down_bitmap.h"
 #include "wil/resource.h"
 
@@ -73,6 +75,28 @@ double EpochMilliseconds()
     return static_cast<double>(ticks - kEpochTicks) / 1e4;
 }
 
+// The key target's messages to this thread (see RunKeyTarget), read apart from the
+// windows' messages.
+constexpr UINT kTargetReady = WM_APP;
+constexpr UINT kKeyArrived = WM_APP + 1;
+std::optional<HWND> g_targetWindow;
+std::optional<double> g_keyArrived;
+
+bool TakeTargetMessage(const MSG& message)
+{
+    if (message.hwnd != nullptr || (message.message != kTargetReady && message.message != kKeyArrived)) {
+        return false;
+    }
+    if (message.message == kTargetReady) {
+        g_targetWindow = reinterpret_cast<HWND>(message.lParam);
+    } else {
+        LARGE_INTEGER frequency{};
+        QueryPerformanceFrequency(&frequency);
+        g_keyArrived = static_cast<double>(message.lParam) * 1e3 / static_cast<double>(frequency.QuadPart);
+    }
+    return true;
+}
+
 // Runs this thread's messages (the DevTools events arrive through them) until done()
 // holds or the time is up.
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
@@ -81,7 +105,9 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     while (!done()) {
         MSG message{};
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            DispatchMessageW(&message);
+            if (!TakeTargetMessage(message)) {
+                DispatchMessageW(&message);
+            }
         }
         if (done()) {
             break;
@@ -386,10 +412,84 @@ void Keep(Figure& figure, std::optional<double> value, const char* unavailable)
     }
 }
 
+// Wine's own part of a key's way, from one process to another: this program started
+// again as the key's target (kKeyTargetVariable holds the bench's thread), whose window
+// takes the foreground and posts the counter's reading at each WM_KEYDOWN back.
+constexpr wchar_t kKeyTargetVariable[] = L"LUMORA_INPUT_BENCH_KEY_TARGET";
+DWORD g_benchThread = 0;
+
+LRESULT CALLBACK KeyTargetProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_KEYDOWN) {
+        LARGE_INTEGER counter{};
+        QueryPerformanceCounter(&counter);
+        PostThreadMessageW(g_benchThread, kKeyArrived, 0, static_cast<LPARAM>(counter.QuadPart));
+        return 0;
+    }
+    if (message == WM_DESTROY) {
+        PostQuitMessage(0);
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+int RunKeyTarget(DWORD benchThread)
+{
+    g_benchThread = benchThread;
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = KeyTargetProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"LumoraInputBenchKeys";
+    RegisterClassExW(&windowClass);
+    const HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"keys", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+        200, 100, nullptr, nullptr, windowClass.hInstance, nullptr);
+    if (window == nullptr) {
+        return 1;
+    }
+    SetForegroundWindow(window);
+    SetFocus(window);
+    PostThreadMessageW(benchThread, kTargetReady, 0, reinterpret_cast<LPARAM>(window));
+    MSG message{};
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        DispatchMessageW(&message);
+    }
+    return 0;
+}
+
+void TimeKeysToAnotherProcess(Figure& figure, int rounds)
+{
+    ChildProcess target = StartProcess(ModulePath(), {{kKeyTargetVariable, std::to_wstring(GetCurrentThreadId())}});
+    if (!target || !PumpUntil([] { return g_targetWindow.has_value(); }, kStartTimeout)) {
+        figure.unavailable = "its key target did not start";
+        return;
+    }
+    PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    if (GetForegroundWindow() != *g_targetWindow) {
+        figure.unavailable = "its key target did not come to the foreground";
+    }
+    for (int round = 0; round <= rounds && figure.unavailable.empty(); ++round) {
+        g_keyArrived.reset();
+        const double sent = MillisecondsNow();
+        PressKeyWithSendInput();
+        if (!PumpUntil([] { return g_keyArrived.has_value(); }, kArrivalTimeout)) {
+            figure.unavailable = "no key pressed with SendInput reached its key target within 5 s";
+        } else if (round > 0) {
+            // The first key wakes the path up, as on the others.
+            figure.milliseconds.push_back(*g_keyArrived - sent);
+        }
+        PumpUntil([] { return false; }, std::chrono::milliseconds(20));
+    }
+    PostMessageW(*g_targetWindow, WM_CLOSE, 0, 0);
+    target.WaitForExit(std::chrono::milliseconds(30'000));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (const std::optional<std::wstring> bench = EnvironmentVariable(kKeyTargetVariable)) {
+        return RunKeyTarget(static_cast<DWORD>(std::wcstoul(bench->c_str(), nullptr, 10)));
+    }
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     // The queue's window takes the DevTools events to this thread.
     const std::unique_ptr<webview_standin::TaskQueue> queue = webview_standin::TaskQueue::Create();
@@ -481,8 +581,11 @@ int main(int argc, char** argv)
             "no click sent over DevTools brought the next page to the window within 5 s");
     }
 
+    Figure keyToWindow{"Wine alone: a key pressed with SendInput, to WM_KEYDOWN in another process", {}, {}};
+    TimeKeysToAnotherProcess(keyToWindow, rounds);
+
     std::printf("\n%-78s %8s %8s %8s  %4s\n", "(ms)", "median", "min", "max", "runs");
-    for (const Figure* figure : {&keyPressed, &keyStraight, &click, &clickStraight}) {
+    for (const Figure* figure : {&keyPressed, &keyStraight, &keyToWindow, &click, &clickStraight}) {
         PrintRow(*figure);
     }
     std::printf("\nthe input path against straight DevTools (ratio of medians; the goal is within 1.5x)\n");
