@@ -24,10 +24,11 @@ HWND CreateMainWindow(HINSTANCE instance, const std::optional<WindowPlacement>& 
 // shown with the process's own.
 int FirstShowCommand(bool atPlacement, int showCommand);
 
-// Keeps the browser view on the client area (WM_SIZE); resumes bring-up when the user
-// agent's probes are done or the wait for them is over; saves the placement when Windows
-// logs off, restarts or shuts down (WM_ENDSESSION with wParam TRUE: the process ends
-// without WM_DESTROY); on WM_DESTROY saves the placement, detaches the browser handlers
-// and ends the message loop. WM_QUERYENDSESSION is the default procedure's: the shell
-// never holds up a log-off.
+// Keeps the browser view on the client area (WM_SIZE); moves the keyboard focus into
+// the page whenever the window takes it (WM_SETFOCUS, which activation brings); resumes
+// bring-up when the user agent's probes are done or the wait for them is over; saves the
+// placement when Windows logs off, restarts or shuts down (WM_ENDSESSION with wParam
+// TRUE: the process ends without WM_DESTROY); on WM_DESTROY saves the placement,
+// detaches the browser handlers and ends the message loop. WM_QUERYENDSESSION is the
+// default procedure's: the shell never holds up a log-off.
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -37,7 +37,8 @@ void ResumeBringUp();
 // Requests a controller hosted in g_hWnd.
 HRESULT OnEnvironmentCompleted(HRESULT errorCode, ICoreWebView2Environment* environment) noexcept;
 
-// Stores the controller and its view and sizes the view; then, once the probes are done
+// Stores the controller and its view, sizes the view and, when the window is in front,
+// gives the page the keyboard (MoveFocusIntoBrowser); then, once the probes are done
 // or the wait for them is over (ResumeBringUp), applies the user agent, subscribes the
 // title mirroring and starts the first navigation.
 HRESULT OnControllerCompleted(HRESULT errorCode, ICoreWebView2Controller* controller) noexcept;

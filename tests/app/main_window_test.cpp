@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -115,6 +116,38 @@ TEST_F(MainWindowTest, SizeBeforeTheControllerDoesNothing)
 
     EXPECT_EQ(MainWndProc(window.get(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(390, 270)), 0);
     EXPECT_TRUE(FakeCalls().empty());
+}
+
+TEST_F(MainWindowTest, TheFocusGoesIntoTheBrowserWheneverTheWindowInFrontTakesIt)
+{
+    wil::unique_hwnd window = OpenMainWindow(WindowPlacement{.x = 10, .y = 10, .width = 400, .height = 300});
+    ASSERT_NE(window.get(), nullptr) << "creating a window needs a display (Xvfb under Wine)";
+    FakeController controller;
+    g_webviewController = wil::com_ptr<ICoreWebView2Controller>(&controller);
+
+    // A window that is not in front takes nothing from the one that is.
+    EXPECT_EQ(MainWndProc(window.get(), WM_SETFOCUS, 0, 0), 0);
+    EXPECT_TRUE(FakeCalls().empty());
+
+    // Shown, the window is activated and given the focus by the system (and sized).
+    const auto focusMoves
+        = [] { return std::count(FakeCalls().begin(), FakeCalls().end(), L"controller.MoveFocus(0)"); };
+    ShowWindow(window.get(), SW_SHOW);
+    ASSERT_EQ(GetForegroundWindow(), window.get());
+    EXPECT_EQ(focusMoves(), 1) << testing::PrintToString(FakeCalls());
+
+    // Another window in front, then gone: the focus comes back, and goes into the browser.
+    {
+        const wil::unique_hwnd other(CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 200,
+            100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
+        ASSERT_EQ(GetForegroundWindow(), other.get());
+        FakeCalls().clear();
+    }
+    ASSERT_EQ(GetForegroundWindow(), window.get());
+    EXPECT_EQ(focusMoves(), 1) << testing::PrintToString(FakeCalls());
+
+    g_webviewController.reset();
+    EXPECT_EQ(controller.references, 1);
 }
 
 TEST_F(MainWindowTest, SizeGivesTheControllerTheClientArea)

@@ -137,6 +137,29 @@ TEST_F(BringUp, ControllerWithoutViewIsStoredAndSizedAndNothingElse)
 
 // From the environment's completion to the first navigation, through the handler objects
 // that bring-up hands to the browser.
+TEST_F(BringUp, ControllerGivesThePageTheKeyboardWhenTheWindowIsInFront)
+{
+    // The window took the focus before the view came: the view is given it on arrival.
+    ShowWindow(window.get(), SW_SHOW);
+    SetForegroundWindow(window.get());
+    ASSERT_EQ(GetForegroundWindow(), window.get());
+    FakeController controller;
+    EXPECT_EQ(OnControllerCompleted(S_OK, &controller), S_OK);
+    EXPECT_EQ(
+        FakeCalls(), (Calls{L"controller.get_CoreWebView2", BoundsCall(window.get()), L"controller.MoveFocus(0)"}));
+
+    // Behind another window it takes nothing from it.
+    const wil::unique_hwnd other = CreateTestWindow(60, 70, 200, 100);
+    ShowWindow(other.get(), SW_SHOW);
+    SetForegroundWindow(other.get());
+    ASSERT_EQ(GetForegroundWindow(), other.get());
+    g_webviewController.reset();
+    FakeCalls().clear();
+    EXPECT_EQ(OnControllerCompleted(S_OK, &controller), S_OK);
+    EXPECT_EQ(FakeCalls(), (Calls{L"controller.get_CoreWebView2", BoundsCall(window.get())}));
+    g_webviewController.reset();
+}
+
 TEST_F(BringUp, ControllerBringsTheViewUpInOrder)
 {
     FakeSettings settings;

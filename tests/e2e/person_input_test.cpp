@@ -4,7 +4,6 @@
 // page before it types: the shell gives the page the keyboard itself.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -21,8 +20,9 @@ constexpr auto kForegroundTimeout = std::chrono::seconds(30);
 class PersonInputTest : public ShellTest {
 protected:
     // Starts the shell on one of the site's pages and waits for its title, with the
-    // shell's window in front.
-    ::testing::AssertionResult StartOn(const wchar_t* pageFile, std::wstring_view readyTitle)
+    // shell's window in front and, unless told otherwise, the keyboard in the view.
+    ::testing::AssertionResult StartOn(
+        const wchar_t* pageFile, std::wstring_view readyTitle, bool keyboardInTheView = true)
     {
         m_sitePage = SitePage{.title = L"unused", .pageFile = pageFile};
         if (::testing::AssertionResult started = Start(); !started) {
@@ -31,7 +31,31 @@ protected:
         if (::testing::AssertionResult ready = WaitForCaption(readyTitle); !ready) {
             return ready;
         }
-        return WaitForForeground(m_window);
+        if (::testing::AssertionResult front = WaitForForeground(m_window); !front) {
+            return front;
+        }
+        return keyboardInTheView ? WaitForTheKeyboardInTheView() : ::testing::AssertionSuccess();
+    }
+
+    // Polls until the shell's keyboard focus is in the browser view, a child of its window:
+    // where the shell puts it when its window is activated. A key pressed before the
+    // shell has handled the activation would go to the window itself, as on Windows.
+    ::testing::AssertionResult WaitForTheKeyboardInTheView() const
+    {
+        const DWORD thread = GetWindowThreadProcessId(m_window, nullptr);
+        const auto deadline = std::chrono::steady_clock::now() + kForegroundTimeout;
+        while (true) {
+            GUITHREADINFO info{};
+            info.cbSize = sizeof info;
+            if (GetGUIThreadInfo(thread, &info) && info.hwndFocus != nullptr && IsChild(m_window, info.hwndFocus)) {
+                return ::testing::AssertionSuccess();
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                return ::testing::AssertionFailure()
+                    << "the keyboard focus stayed at " << info.hwndFocus << ", not in the view of window " << m_window;
+            }
+            Pump();
+        }
     }
 
     // Polls until the window is the foreground window, pumping this thread's messages
@@ -50,16 +74,6 @@ protected:
             Pump();
         }
         return ::testing::AssertionSuccess();
-    }
-
-    // The middle of the shell's title bar, in its client coordinates (above the client area).
-    POINT TitleBarPoint() const
-    {
-        RECT frame{};
-        GetWindowRect(m_window, &frame);
-        POINT client{0, 0};
-        ClientToScreen(m_window, &client);
-        return POINT{(frame.right - frame.left) / 2, (std::max(frame.top, 0L) - client.y) / 2};
     }
 
     static ::testing::AssertionResult WaitUntil(const std::function<bool()>& done)
@@ -110,16 +124,16 @@ TEST_F(PersonInputTest, KeysReachThePageWithoutAClickAtStartAfterAnotherWindowAn
     ASSERT_TRUE(TypeKeys(L"ab"));
     ASSERT_TRUE(WaitForCaption(L"typed ab"));
 
-    // Another window in front, then the shell again. Wine without a window manager has
-    // no Alt+Tab of its own, so the person clicks the shell's title bar: the window is
-    // activated, and the focus given to it, as after Alt+Tab.
+    // Another window in front, then the shell again: the window in front goes, and the
+    // system activates the shell, as Alt+Tab does (Wine without a window manager has no
+    // Alt+Tab of its own, and a click on the title bar would start a move).
     {
         const wil::unique_hwnd other = BringOtherWindowToFront();
         ASSERT_TRUE(other);
         ASSERT_TRUE(WaitForForeground(other.get()));
-        ASSERT_TRUE(ClickAt(m_window, TitleBarPoint()));
-        ASSERT_TRUE(WaitForForeground(m_window));
     }
+    ASSERT_TRUE(WaitForForeground(m_window));
+    ASSERT_TRUE(WaitForTheKeyboardInTheView());
     ASSERT_TRUE(TypeKeys(L"cd"));
     ASSERT_TRUE(WaitForCaption(L"typed abcd"));
 
@@ -129,6 +143,7 @@ TEST_F(PersonInputTest, KeysReachThePageWithoutAClickAtStartAfterAnotherWindowAn
     PostMessageW(m_window, WM_SYSCOMMAND, SC_RESTORE, 0);
     ASSERT_TRUE(WaitUntil([this] { return IsIconic(m_window) == FALSE; }));
     ASSERT_TRUE(WaitForForeground(m_window));
+    ASSERT_TRUE(WaitForTheKeyboardInTheView());
     ASSERT_TRUE(TypeKeys(L"ef"));
     ASSERT_TRUE(WaitForCaption(L"typed abcdef"));
     ASSERT_TRUE(CloseAndExpectExitCodeZero());
@@ -136,7 +151,7 @@ TEST_F(PersonInputTest, KeysReachThePageWithoutAClickAtStartAfterAnotherWindowAn
 
 TEST_F(PersonInputTest, KeysTypedIntoAnotherWindowInFrontNeverReachThePage)
 {
-    ASSERT_TRUE(StartOn(L"keys.html", L"keys ready"));
+    ASSERT_TRUE(StartOn(L"keys.html", L"keys ready", false));
     const wil::unique_hwnd other = BringOtherWindowToFront();
     ASSERT_TRUE(other);
     ASSERT_TRUE(WaitForForeground(other.get()));

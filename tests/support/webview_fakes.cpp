@@ -276,6 +276,12 @@ HRESULT FakeController::put_Bounds(RECT rect)
     return S_OK;
 }
 
+HRESULT FakeController::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason)
+{
+    Record(L"controller.MoveFocus(" + std::to_wstring(static_cast<int>(reason)) + L")");
+    return S_OK;
+}
+
 HRESULT FakeController::get_CoreWebView2(ICoreWebView2** out)
 {
     Record(L"controller.get_CoreWebView2");

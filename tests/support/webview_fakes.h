@@ -134,6 +134,8 @@ class FakeController final : public FakeComObject<ICoreWebView2Controller> {
 public:
     HRESULT STDMETHODCALLTYPE get_Bounds(RECT* bounds) override;
     HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override;
+    // Records "controller.MoveFocus(<reason>)".
+    HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override;
     HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** coreWebView2) override;
     HRESULT STDMETHODCALLTYPE Close() override;
 

@@ -85,6 +85,11 @@ private:
     void OnText(const std::wstring& text, bool composed) override;
     void OnFocusChanged(bool focused) override;
     bool AcceleratorKeysEnabled() const;
+    // The page's focus follows the view's; input waits until the engine has it.
+    void SetPageFocus(bool focused);
+    // Input goes out behind the focus that came before it: the engine takes input and
+    // focus by different ways, and a key must reach the element that has the focus.
+    void SendInputEvent(std::string_view method, Json params);
     void RunBrowserCommand(BrowserCommand command);
     void GoInHistory(int step);
     // The view's size at the page's zoom: the page's pixels are the view's divided by it.
@@ -128,6 +133,8 @@ private:
     RECT m_bounds{};
     double m_zoom = 1.0;
     std::vector<unsigned> m_keysTaken; // keys down that the runtime took: their key-up is its too
+    unsigned m_focusUnanswered = 0; // focus changes the engine has not answered yet
+    std::vector<std::pair<std::string, Json>> m_inputBehindFocus;
     // Steps still unanswered that change what a navigation sends (the user agent, the
     // page's set-up); navigations wait in m_afterSettling until they are answered.
     unsigned m_settling = 0;

@@ -4,6 +4,7 @@
 #include "core_webview.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "text/utf8.h"
 
@@ -44,9 +45,32 @@ const wchar_t* CommandName(BrowserCommand command)
 
 } // namespace
 
+void CoreWebView::SetPageFocus(bool focused)
+{
+    // A page in a window of its own is never focused by the engine itself: emulated, its
+    // focus follows the view's window, with focus and blur events.
+    ++m_focusUnanswered;
+    Send("Emulation.setFocusEmulationEnabled", Json{{"enabled", focused}}, Guarded([](CoreWebView* self, const Json*) {
+        if (--self->m_focusUnanswered == 0) {
+            for (auto& [method, params] : std::exchange(self->m_inputBehindFocus, {})) {
+                self->Send(method, std::move(params));
+            }
+        }
+    }));
+}
+
+void CoreWebView::SendInputEvent(std::string_view method, Json params)
+{
+    if (m_focusUnanswered != 0) {
+        m_inputBehindFocus.emplace_back(std::string(method), std::move(params));
+    } else {
+        Send(method, std::move(params));
+    }
+}
+
 void CoreWebView::TakeFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason)
 {
-    Send("Emulation.setFocusEmulationEnabled", Json{{"enabled", true}});
+    SetPageFocus(true);
     if (reason == COREWEBVIEW2_MOVE_FOCUS_REASON_NEXT || reason == COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS) {
         const bool last = reason == COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS;
         Send("Runtime.evaluate",
@@ -56,9 +80,7 @@ void CoreWebView::TakeFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason)
 
 void CoreWebView::OnFocusChanged(bool focused)
 {
-    // A page in a window of its own is never focused by the engine itself: emulated, its
-    // focus follows the view's window, with focus and blur events.
-    Send("Emulation.setFocusEmulationEnabled", Json{{"enabled", focused}});
+    SetPageFocus(focused);
 }
 
 bool CoreWebView::AcceleratorKeysEnabled() const
@@ -79,7 +101,7 @@ void CoreWebView::OnMouse(const MouseInput& input)
             return;
         }
     }
-    Send("Input.dispatchMouseEvent", MouseEventParams(input, m_zoom));
+    SendInputEvent("Input.dispatchMouseEvent", MouseEventParams(input, m_zoom));
 }
 
 void CoreWebView::OnKey(const KeyInput& input)
@@ -99,16 +121,16 @@ void CoreWebView::OnKey(const KeyInput& input)
             return;
         }
     }
-    Send("Input.dispatchKeyEvent", KeyEventParams(input));
+    SendInputEvent("Input.dispatchKeyEvent", KeyEventParams(input));
 }
 
 void CoreWebView::OnText(const std::wstring& text, bool composed)
 {
     const std::string utf8 = Utf8FromWide(text);
     if (composed) {
-        Send("Input.insertText", Json{{"text", utf8}});
+        SendInputEvent("Input.insertText", Json{{"text", utf8}});
     } else {
-        Send("Input.dispatchKeyEvent", Json{{"type", "char"}, {"text", utf8}, {"unmodifiedText", utf8}});
+        SendInputEvent("Input.dispatchKeyEvent", Json{{"type", "char"}, {"text", utf8}, {"unmodifiedText", utf8}});
     }
 }
 
