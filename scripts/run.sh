@@ -5,15 +5,17 @@
 # itself. Its build (build/run) is the shell, the stand-in runtime and lumora-watch
 # without the tests (LUMORA_BUILD_RUN_TOOLS), so it needs no GoogleTest.
 #
-# With a display: opens the shell there for a person, against the real start URL
-# (LUMORA_DEMO=1 points it at the loopback demo site instead), and waits until it is closed.
-# Without one: runs it under Xvfb against the demo site, prints the captions the window
+# With a display: opens the shell there for a person and waits until it is closed. While
+# the start URL is the built-in placeholder (a host that resolves nowhere) it opens the
+# loopback demo store, a small shop to try; LUMORA_DEMO=0 keeps the start URL, and
+# LUMORA_DEMO=1 opens the demo store for a configured start URL too.
+# Without one: runs it under Xvfb against the demo store, prints the captions the window
 # went through and the user agent the site received, saves build/run-screenshot.png,
 # closes the window and prints the saved placement. LUMORA_DOCS_SCREENSHOT=1 also
 # writes that screenshot, made smaller, to docs/lumora.png (the README's picture).
 #
-# The demo site is the tests' https site (tests/support/loopback_site.mjs, on Node, with
-# a certificate made by openssl for the start URL's host); the runtime reaches it
+# The demo store is the tests' https site (tests/support/loopback_site.mjs --demo, on
+# Node, with a certificate made by openssl for the start URL's host); the runtime reaches it
 # through its own browser switches, as the tests do:
 #   WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS='--host-resolver-rules="MAP <host> 127.0.0.1:<port>" --ignore-certificate-errors'
 #
@@ -55,6 +57,15 @@ start_url=$(sed -n 's/^LUMORA_START_URL:STRING=//p' "$windows/CMakeCache.txt")
 start_host=${start_url#*://}
 start_host=${start_host%%/*}
 start_host=${start_host%%:*}
+placeholder_url=$(sed -n 's/^set(LUMORA_START_URL "\([^"]*\)".*/\1/p' "$root/cmake/BuildSettings.cmake")
+if [[ -n ${LUMORA_DEMO:-} ]]; then
+    demo=$LUMORA_DEMO
+elif [[ $start_url == "$placeholder_url" ]]; then
+    demo=1
+else
+    demo=0
+fi
+[[ $demo == [01] ]] || { echo "LUMORA_DEMO is 0 (the start URL) or 1 (the demo store), not \"$demo\"" >&2; exit 2; }
 
 export WINEPREFIX=$prefix
 unset WEBVIEW_STANDIN_FAULTS WEBVIEW_STANDIN_JOURNAL WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS
@@ -119,7 +130,7 @@ start_demo_site() {
     done
     [[ -n $port ]] || { echo "the demo site did not start (see $site_log)" >&2; exit 1; }
     export WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS="--host-resolver-rules=\"MAP $start_host 127.0.0.1:$port\" --ignore-certificate-errors"
-    log "demo site on https://127.0.0.1:$port stands in for $start_host"
+    log "demo store on https://127.0.0.1:$port stands in for $start_host"
 }
 
 print_site_requests() {
@@ -134,8 +145,10 @@ print_placement() {
 }
 
 if ((!headless)); then
-    if [[ ${LUMORA_DEMO:-0} == 1 ]]; then
+    if [[ $demo == 1 ]]; then
         start_demo_site
+        log "in the store: type to search (the field has the focus), Enter or a click opens a product," \
+            "the wheel or the keys scroll it, Alt+Left or a link goes back; LUMORA_DEMO=0 opens $start_url instead"
     fi
     log "starting lumora.exe on $DISPLAY; close its window to end"
     wine "$lumora" </dev/null

@@ -283,7 +283,7 @@ start_beside_wine_tests() {
     start_step "native build" 10 build_native
     start_step "$fuzz_build" 10 build_fuzz
     if ((windows_built && npm_installed)); then
-        start_step "loading page (Chromium)" 0 test_loading_page
+        start_step "loading page and demo store (Chromium)" 0 test_loading_page
     fi
 }
 
@@ -332,11 +332,11 @@ else
     skip_step "$fuzzers" "fuzz build"
 fi
 if ((windows_built && npm_installed)); then
-    show_step "loading page (Chromium)" || true
+    show_step "loading page and demo store (Chromium)" || true
 elif ((npm_installed)); then
-    skip_step "loading page (Chromium)" "windows build"
+    skip_step "loading page and demo store (Chromium)" "windows build"
 else
-    skip_step "loading page (Chromium)" "npm packages"
+    skip_step "loading page and demo store (Chromium)" "npm packages"
 fi
 if ((wine_run)); then
     show_step "windows tests (Wine)" || true

@@ -210,7 +210,7 @@ int main(int argc, char** argv)
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     constexpr unsigned kSlowControllerMs = 150;
     LoopbackSite site;
-    if (const ::testing::AssertionResult started = site.Start(StartUrlHost(), SitePage{kSiteTitle, {}, {}, {}});
+    if (const ::testing::AssertionResult started = site.Start(StartUrlHost(), SitePage{.title = kSiteTitle});
         !started) {
         std::printf("the loopback site did not start: %s\n", started.message());
         return 1;

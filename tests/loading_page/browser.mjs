@@ -1,10 +1,8 @@
-// Debian's Chromium, driven headless, showing the generated loading page byte for byte
+// The generated loading page in Chromium (../support/chromium.mjs), byte for byte
 // from a made-up origin. Nothing leaves the machine: the page and the navigation it
 // starts are answered here and every other request is refused.
 
-import { accessSync, constants, readFileSync } from 'node:fs';
-import { delimiter, join } from 'node:path';
-import { chromium } from 'playwright-core';
+import { readFileSync } from 'node:fs';
 
 export const pageUrl = 'http://lumora.test/loading_page.html';
 
@@ -23,35 +21,6 @@ export const pagePath = required('LUMORA_LOADING_PAGE');
 export const siteRoot = required('LUMORA_SITE_ROOT');
 export const pageBytes = readFileSync(pagePath);
 export const siteRootUrl = new URL(`${siteRoot}/`).href;
-
-function findChromium() {
-    if (process.env.LUMORA_CHROMIUM) return process.env.LUMORA_CHROMIUM;
-    for (const dir of (process.env.PATH ?? '').split(delimiter)) {
-        const candidate = join(dir, 'chromium');
-        try {
-            accessSync(candidate, constants.X_OK);
-            return candidate;
-        } catch {
-            // not in this directory
-        }
-    }
-    throw new Error('chromium not found: install Debian\'s chromium or set LUMORA_CHROMIUM');
-}
-
-export function launchChromium() {
-    return chromium.launch({
-        executablePath: findChromium(),
-        headless: true,
-        args: [
-            '--disable-gpu',
-            '--disable-background-networking',
-            '--disable-component-update',
-            '--disable-sync',
-            '--no-first-run',
-            '--disable-quic',
-        ],
-    });
-}
 
 // Opens the page in a new context and waits for its load event. Whatever the page
 // navigates to next (the refresh) is answered "204 No Content", which ends that

@@ -6,8 +6,9 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { launchChromium, openLoadingPage, pageBytes, pagePath, siteRootUrl } from './browser.mjs';
-import { checks } from './checks.mjs';
+import { launchChromium } from '../support/chromium.mjs';
+import { openLoadingPage, pageBytes, pagePath, siteRootUrl } from './browser.mjs';
+import { checks } from '../support/checks.mjs';
 import { decodePng } from './png.mjs';
 
 const artefacts = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'test-artifacts');

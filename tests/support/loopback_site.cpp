@@ -113,6 +113,9 @@ LoopbackSite::~LoopbackSite()
     if (!page.background.empty()) {
         arguments += L" --background " + Quoted(PercentEncoded(page.background));
     }
+    if (!page.nextBackground.empty()) {
+        arguments += L" --next-background " + Quoted(PercentEncoded(page.nextBackground));
+    }
     if (!page.pageFile.empty()) {
         const std::wstring file = HostPath(WindowsPathFromUnix(LUMORA_SITE_PAGES_PATH) + L"\\" + page.pageFile);
         if (file.empty()) {

@@ -23,6 +23,9 @@ struct SitePage {
     std::wstring title;
     std::wstring lateTitle{}; // set by the page's script 300 ms after its load event; none when empty
     std::wstring background{}; // a CSS colour: the page is only that colour; a small page with an image when empty
+    // With a background: the whole page is a link to "/next", a page of this colour that
+    // links back to "/" in the same way; no "/next" when empty.
+    std::wstring nextBackground{};
     bool holdDocument = false; // the site holds back its answer for "/" until ReleaseDocument
     // A file of the tests' pages (tests/e2e/pages) that "/" is, instead of the above; the
     // site answers "/pages/<name>" with the others. None when empty.

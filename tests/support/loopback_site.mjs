@@ -1,10 +1,11 @@
 // The marketplace on loopback: an https site on 127.0.0.1 (a port of its own choosing)
 // with a self-signed certificate for the given host, made with openssl at start-up, so a
 // browser reaches it under the start URL's host through its own host mapping. It serves
-// one document at "/" (and with --onward-title one at "/lanjut") and a small PNG at
-// "/pixel.png", and writes one JSON line per event to the log (the port once it listens,
-// every request with all its headers as received, every refused handshake); stdout gets
-// "port N" and one short line per request.
+// one document at "/" (with --onward-title one at "/lanjut"; with --demo, the demo
+// store's pages: demo_store.mjs) and a small PNG at "/pixel.png", and writes one JSON
+// line per event to the log (the port once it listens, every request with all its
+// headers as received, every refused handshake); stdout gets "port N" and one short
+// line per request.
 //   node loopback_site.mjs --host pasar.example --log site.jsonl [options]
 // Titles and the colour may come percent-encoded (UTF-8), as the tests pass them.
 //     --title T          the document's title
@@ -12,9 +13,11 @@
 //     --onward-title T   the first answer for "/" goes on to /lanjut once loaded, a
 //                        document with the title T; later answers for "/" do not
 //     --background C     a solid page background (a CSS colour) and nothing drawn on it
+//     --next-background C  with --background: the whole of "/" is a link to "/next", a
+//                        page of the colour C that is in turn a link back to "/"
 //     --hold-while-exists F  the document's answer is held back while the file F exists
 //     --page F           "/" is the HTML file F, and "/pages/N.html" the file N.html beside it
-//     --demo             the demo storefront that scripts/run.sh shows
+//     --demo             the demo store that scripts/run.sh shows, named by the title
 //     --while-exists F   ends once the file F is gone
 import { execFileSync } from 'node:child_process';
 import { appendFileSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -23,6 +26,8 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { parseArgs } from 'node:util';
 import { deflateSync } from 'node:zlib';
+import { storePage } from './demo_store.mjs';
+import { escapeHtml, noIcon } from './site_html.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -32,13 +37,14 @@ const { values: options } = parseArgs({
     'late-title': { type: 'string' },
     'onward-title': { type: 'string' },
     background: { type: 'string' },
+    'next-background': { type: 'string' },
     'hold-while-exists': { type: 'string' },
     page: { type: 'string' },
     demo: { type: 'boolean', default: false },
     'while-exists': { type: 'string' },
   },
 });
-for (const name of ['title', 'late-title', 'onward-title', 'background']) {
+for (const name of ['title', 'late-title', 'onward-title', 'background', 'next-background']) {
   if (options[name] !== undefined) options[name] = decodeURIComponent(options[name]);
 }
 if (!options.host || !/^[A-Za-z0-9.-]+$/.test(options.host)) {
@@ -95,16 +101,21 @@ function solidPng(red, green, blue) {
     chunk('IDAT', deflateSync(Buffer.concat(Array(size).fill(row)))), chunk('IEND', Buffer.alloc(0))]);
 }
 
-const escapeHtml = (text) =>
-  text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
-
 function lateTitleScript(title) {
   return `<script>addEventListener('load', () => setTimeout(() => { document.title = ${JSON.stringify(title)}; }, 300));</script>`;
 }
 
-// The page names its icon, so the browser fetches no /favicon.ico of its own: the site
-// sees only what the page itself loads.
-const noIcon = '<link rel="icon" href="data:,">';
+// A page of one colour; with a link, the whole page is that link.
+function solidPage(colour, link, late = '') {
+  const anchor = link ? `<a href="${link}" style="display: block; height: 100%"></a>` : '';
+  return `<!DOCTYPE html>
+<html lang="id-ID">
+<head><meta charset="utf-8"><title>${escapeHtml(options.title)}</title>${noIcon}
+<style>html, body { margin: 0; height: 100%; background: ${escapeHtml(colour)}; }</style></head>
+<body>${anchor}${late}</body>
+</html>
+`;
+}
 
 function onwardPage(title) {
   return `<!DOCTYPE html>
@@ -120,14 +131,7 @@ function plainPage(goesOn = false) {
   const late = (options['late-title'] ? lateTitleScript(options['late-title']) : '')
     + (goesOn ? "<script>addEventListener('load', () => { location.href = '/lanjut'; });</script>" : '');
   if (options.background) {
-    const colour = escapeHtml(options.background);
-    return `<!DOCTYPE html>
-<html lang="id-ID">
-<head><meta charset="utf-8"><title>${title}</title>${noIcon}
-<style>html, body { margin: 0; height: 100%; background: ${colour}; }</style></head>
-<body>${late}</body>
-</html>
-`;
+    return solidPage(options.background, options['next-background'] ? '/next' : null, late);
   }
   return `<!DOCTYPE html>
 <html lang="id-ID">
@@ -137,52 +141,8 @@ function plainPage(goesOn = false) {
 `;
 }
 
-// The demo shows the user agent that its own request carried.
-function demoPage(userAgent) {
-  const title = escapeHtml(options.title);
-  const products = [
-    ['Kopi Gayo 250 g', 'Rp 89.000', '#7a4a2a'],
-    ['Batik Tulis Solo', 'Rp 450.000', '#2a4a7a'],
-    ['Sambal Roa 3 botol', 'Rp 120.000', '#a0302a'],
-    ['Tas Anyaman Pandan', 'Rp 175.000', '#5a7a2a'],
-    ['Teh Melati 100 g', 'Rp 45.000', '#3a8a6a'],
-    ['Keripik Tempe 500 g', 'Rp 38.000', '#b08a2a'],
-  ];
-  const cards = products
-    .map(([name, price, colour]) => `<li><div class="swatch" style="background:${colour}"><img src="/pixel.png" alt=""></div>
-<h2>${escapeHtml(name)}</h2><p>${escapeHtml(price)}</p></li>`)
-    .join('\n');
-  return `<!DOCTYPE html>
-<html lang="id-ID">
-<head><meta charset="utf-8"><meta name="viewport" content="width=device-width, initial-scale=1">
-<title>${title}</title>${noIcon}
-<style>
-body { margin: 0; font-family: sans-serif; background: #f4f1ea; color: #222; }
-header { background: #0f6b4f; color: white; padding: 18px 32px; display: flex; align-items: center; gap: 24px; }
-header h1 { margin: 0; font-size: 28px; }
-header input { flex: 1; max-width: 420px; padding: 8px 12px; border: 0; border-radius: 6px; font-size: 16px; }
-main { padding: 24px 32px; }
-ul { list-style: none; padding: 0; margin: 0; display: grid; grid-template-columns: repeat(3, 1fr); gap: 20px; }
-li { background: white; border-radius: 10px; box-shadow: 0 2px 6px rgba(0, 0, 0, .15); overflow: hidden; }
-.swatch { height: 110px; display: flex; align-items: center; justify-content: center; }
-.swatch img { width: 32px; height: 32px; image-rendering: pixelated; }
-li h2 { font-size: 17px; margin: 12px 14px 4px; }
-li p { margin: 0 14px 14px; color: #0f6b4f; font-weight: bold; }
-footer { margin-top: 24px; font-size: 13px; color: #555; }
-footer code { word-break: break-all; }
-</style></head>
-<body>
-<header><h1>${title}</h1><input type="search" placeholder="Cari produk" aria-label="Cari produk"></header>
-<main><ul>
-${cards}
-</ul>
-<footer>User-Agent: <code>${escapeHtml(userAgent)}</code></footer></main>
-</body>
-</html>
-`;
-}
-
 const page = options.demo ? null : options.page ? readFileSync(options.page, 'utf8') : plainPage();
+const nextPage = options.background && options['next-background'] ? solidPage(options['next-background'], '/') : null;
 // Only plain names beside the page, so that a request never reaches another folder.
 const pagesFolder = options.page ? dirname(options.page) : null;
 const pageBeside = (path) => {
@@ -223,13 +183,17 @@ const server = createServer(makeCertificate(options.host), (request, response) =
   if (path === '/pixel.png') {
     response.writeHead(200, { 'Content-Type': 'image/png', 'Cache-Control': 'no-store', Connection: 'close' });
     response.end(pixel);
-  } else if (path === '/') {
-    const goesOn = onwardPending;
-    onwardPending = false;
+  } else if (path === '/next' && nextPage) {
+    response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store', Connection: 'close' });
+    response.end(nextPage);
+  } else if (path === '/' || options.demo) {
+    const goesOn = onwardPending && path === '/';
+    onwardPending = onwardPending && !goesOn;
     afterHold(() => {
-      response.writeHead(200,
+      const { status, html } = options.demo ? storePage(path, options.title, agents.join(' | ')) : { status: 200, html: page };
+      response.writeHead(status,
         { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store', Connection: 'close' });
-      response.end(goesOn ? plainPage(true) : page ?? demoPage(agents.join(' | ')));
+      response.end(goesOn ? plainPage(true) : html);
     });
   } else if (beside !== null) {
     response.writeHead(200,
