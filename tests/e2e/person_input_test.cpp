@@ -216,4 +216,16 @@ TEST_F(PersonInputTest, AltLeftGoesBackF5ReloadsAndCtrlPlusZooms)
     ASSERT_TRUE(CloseAndExpectExitCodeZero());
 }
 
+// A page that comes back from the engine's back-forward cache runs no script that would
+// set its title again: the caption still follows it.
+TEST_F(PersonInputTest, AltLeftBringsThePagesOwnTitleBackToTheCaption)
+{
+    ASSERT_TRUE(StartOn(L"shelf.html", L"shelf"));
+    ASSERT_TRUE(TypeKeys(L"n"));
+    ASSERT_TRUE(WaitForCaption(L"landed"));
+    ASSERT_TRUE(PressKey(VK_LEFT, {VK_MENU}));
+    ASSERT_TRUE(WaitForCaption(L"shelf"));
+    ASSERT_TRUE(CloseAndExpectExitCodeZero());
+}
+
 } // namespace

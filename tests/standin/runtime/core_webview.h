@@ -106,6 +106,8 @@ private:
     void RaiseProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
     void OnFrameNavigated(const Json& params);
     void OnLoadEventFired();
+    // The document's title, as the page has it now: OnTitleReported.
+    void AskForTitle();
     void OnTitleReported(std::wstring title);
     void ApplyTitle(std::wstring title);
     void OnRequestPaused(const Json& params);

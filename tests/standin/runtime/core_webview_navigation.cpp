@@ -83,6 +83,11 @@ void CoreWebView::OnFrameNavigated(const Json& params)
     if (!frame.contains("parentId")) {
         m_source = frame.contains("unreachableUrl") ? ProtocolText(frame, "unreachableUrl")
                                                     : ProtocolText(frame, "url") + ProtocolText(frame, "urlFragment");
+        // A page back from the engine's back-forward cache loads nothing and its watcher
+        // reports nothing new, but its title is the view's again.
+        if (params.value("type", "") == "BackForwardCacheRestore") {
+            AskForTitle();
+        }
     }
 }
 

@@ -34,8 +34,14 @@ HRESULT CoreWebView::get_DocumentTitle(LPWSTR* title)
 void CoreWebView::OnLoadEventFired()
 {
     // Once a document has loaded, its title is asked for too, should a report of the
-    // watcher's have gone by unseen. The question may reach the next document while
-    // it is still loading, before its title is in: that one reports its own.
+    // watcher's have gone by unseen.
+    AskForTitle();
+}
+
+void CoreWebView::AskForTitle()
+{
+    // The question may reach the next document while it is still loading, before its
+    // title is in: that one reports its own.
     Send("Runtime.evaluate",
         Json{{"expression", "document.readyState === 'loading' ? null : document.title"}, {"returnByValue", true}},
         Guarded([](CoreWebView* self, const Json* result) {
