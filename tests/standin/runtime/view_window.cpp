@@ -21,22 +21,20 @@ bool KeyIsDown(int virtualKey)
     return (GetKeyState(virtualKey) & 0x8000) != 0;
 }
 
-int KeyboardModifiers()
+// The modifiers down in a keyboard state (GetKeyboardState's).
+int ModifiersIn(const BYTE (&state)[256])
 {
-    return (KeyIsDown(VK_MENU) ? kModifierAlt : 0) | (KeyIsDown(VK_CONTROL) ? kModifierControl : 0)
-        | (KeyIsDown(VK_LWIN) || KeyIsDown(VK_RWIN) ? kModifierMeta : 0) | (KeyIsDown(VK_SHIFT) ? kModifierShift : 0);
+    const auto down = [&state](int virtualKey) { return (state[virtualKey] & 0x80) != 0; };
+    return (down(VK_MENU) ? kModifierAlt : 0) | (down(VK_CONTROL) ? kModifierControl : 0)
+        | (down(VK_LWIN) || down(VK_RWIN) ? kModifierMeta : 0) | (down(VK_SHIFT) ? kModifierShift : 0);
 }
 
 // What the key types with the keyboard's state but without Ctrl and Alt, so that Ctrl+R
 // is the key "r". Nothing for a dead key: asking would spend the accent that it holds
 // for the next key.
-std::wstring TextOfKey(unsigned virtualKey, unsigned scanCode)
+std::wstring TextOfKey(unsigned virtualKey, unsigned scanCode, BYTE (&state)[256])
 {
     if ((MapVirtualKeyW(virtualKey, MAPVK_VK_TO_CHAR) & 0x80000000U) != 0) {
-        return {};
-    }
-    BYTE state[256] = {};
-    if (!GetKeyboardState(state)) {
         return {};
     }
     for (const int modifier : {VK_CONTROL, VK_LCONTROL, VK_RCONTROL, VK_MENU, VK_LMENU, VK_RMENU}) {
@@ -332,8 +330,13 @@ void ViewWindow::OnKeyMessage(UINT message, WPARAM wParam, LPARAM lParam)
     input.extended = (lParam & (1 << 24)) != 0;
     input.repeat = input.action == KeyAction::Down && (lParam & (1 << 30)) != 0;
     input.system = message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
-    input.modifiers = KeyboardModifiers();
-    input.text = TextOfKey(virtualKey, input.scanCode);
+    // One read of the keyboard's state for the modifiers and the text: under Wine each
+    // read is a round trip to its server, and a key should cost one.
+    BYTE state[256] = {};
+    if (GetKeyboardState(state)) {
+        input.modifiers = ModifiersIn(state);
+        input.text = TextOfKey(virtualKey, input.scanCode, state);
+    }
     m_input->OnKey(input);
 }
 
