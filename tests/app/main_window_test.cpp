@@ -10,6 +10,7 @@
 
 #include "browser/shell_globals.h"
 #include "placement_registry.h"
+#include "shell_globals_reset.h"
 #include "wil/resource.h"
 #include "webview_fakes.h"
 
@@ -50,11 +51,7 @@ protected:
     }
     void TearDown() override
     {
-        g_webview.reset();
-        g_webviewController.reset();
-        g_titleChangedToken = {};
-        g_webResourceRequestedToken = {};
-        g_processFailedToken = {};
+        ResetBrowserGlobals();
         while (TakeQuitMessage()) {}
     }
 };

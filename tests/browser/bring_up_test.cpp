@@ -12,6 +12,7 @@
 #include "build_settings.h"
 #include "identity/missing_value.h"
 #include "identity/user_agent.h"
+#include "shell_globals_reset.h"
 #include "task_memory_spy.h"
 #include "test_window.h"
 #include "user_agent_layout.h"
@@ -49,15 +50,7 @@ protected:
     }
     void TearDown() override
     {
-        g_webview.reset();
-        g_webviewController.reset();
-        g_titleChangedToken = {};
-        g_webResourceRequestedToken = {};
-        g_processFailedToken = {};
-        g_bringUpAwaitsUserAgent = false;
-        g_userAgent.clear();
-        g_lastSource.clear();
-        g_browserRecreations.clear();
+        ResetBrowserGlobals();
         g_hWnd = nullptr;
     }
 

@@ -9,6 +9,7 @@
 
 #include "browser/shell_globals.h"
 #include "build_settings.h"
+#include "shell_globals_reset.h"
 #include "test_window.h"
 #include "webview_fakes.h"
 
@@ -71,13 +72,7 @@ protected:
     }
     void TearDown() override
     {
-        g_webview.reset();
-        g_webviewController.reset();
-        g_titleChangedToken = {};
-        g_webResourceRequestedToken = {};
-        g_processFailedToken = {};
-        g_lastSource.clear();
-        g_browserRecreations.clear();
+        ResetBrowserGlobals();
         g_hWnd = nullptr;
     }
 

@@ -15,6 +15,7 @@
 #include "placement_registry.h"
 #include "runtime_registration.h"
 #include "shell_fixture.h"
+#include "standin_runtime.h"
 #include "test_host.h"
 #include "text/win32_strings.h"
 

@@ -3,12 +3,10 @@
 #include <wil/resource.h>
 
 #include <chrono>
-#include <thread>
 
+#include "engine_processes.h"
 #include "standin_fixture.h"
-#include "temporary_files.h"
 #include "test_host.h"
-#include "wait_until.h"
 
 namespace {
 
@@ -32,32 +30,6 @@ TEST_F(LifetimeTest, SettingsKeptPastTheirViewStillAnswer)
     EXPECT_STREQ(userAgent.get(), L"Lumora/After the view");
     EXPECT_EQ(settings->put_IsScriptEnabled(FALSE), S_OK);
     PumpFor(200);
-}
-
-// Runs a command of the host's shell (a Unix program, which cannot be waited for) and
-// waits until it has finished.
-::testing::AssertionResult RunHostCommand(const std::wstring& command)
-{
-    const std::wstring done = NewTemporaryFile(L"lhc");
-    const std::wstring hostDone = HostPath(done);
-    if (done.empty() || hostDone.empty() || !DeleteFileW(done.c_str())) {
-        return ::testing::AssertionFailure() << "no temporary file";
-    }
-    std::wstring line = L"Z:\\bin\\sh -c \"" + command + L"; touch '" + hostDone + L"'\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(
-            nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
-        return ::testing::AssertionFailure() << "cannot start the host's shell, error " << GetLastError();
-    }
-    // Wine gives a Unix program no process or thread: the handles hold no handle of ours.
-    if (!WaitUntil(
-            [&] { return GetFileAttributesW(done.c_str()) != INVALID_FILE_ATTRIBUTES; }, std::chrono::seconds(30))) {
-        return ::testing::AssertionFailure() << "the host's shell did not finish";
-    }
-    DeleteFileW(done.c_str());
-    return ::testing::AssertionSuccess();
 }
 
 TEST_F(LifetimeTest, LettingGoOfASilentBrowserTakesABoundedWhile)

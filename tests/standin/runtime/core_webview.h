@@ -19,6 +19,7 @@
 #include "handler_registration.h"
 #include "runtime.h"
 #include "settings.h"
+#include "view_methods.h"
 #include "view_window.h"
 
 namespace webview_standin {
@@ -43,25 +44,7 @@ public:
     // its browser has ended (HRESULT_FROM_WIN32(ERROR_INVALID_STATE)); S_OK otherwise.
     HRESULT Refusal() const noexcept;
 
-    HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override;
-    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override;
-    HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
-    HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR htmlContent) override;
-    HRESULT STDMETHODCALLTYPE add_ProcessFailed(
-        ICoreWebView2ProcessFailedEventHandler* eventHandler, EventRegistrationToken* token) override;
-    HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) override;
-    HRESULT STDMETHODCALLTYPE Reload() override;
-    HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(
-        ICoreWebView2DocumentTitleChangedEventHandler* eventHandler, EventRegistrationToken* token) override;
-    HRESULT STDMETHODCALLTYPE remove_DocumentTitleChanged(EventRegistrationToken token) override;
-    HRESULT STDMETHODCALLTYPE get_DocumentTitle(LPWSTR* title) override;
-    HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(
-        LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext) override;
-    HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(
-        LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext) override;
-    HRESULT STDMETHODCALLTYPE add_WebResourceRequested(
-        ICoreWebView2WebResourceRequestedEventHandler* eventHandler, EventRegistrationToken* token) override;
-    HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventRegistrationToken token) override;
+    WEBVIEW2_VIEW_METHODS
 
 private:
     ~CoreWebView() override;

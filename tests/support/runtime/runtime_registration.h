@@ -66,3 +66,8 @@ private:
     };
     std::vector<Saved> m_saved;
 };
+
+// Why a test that changes the runtime's registration is skipped on Windows.
+inline constexpr char kChangesRuntimeRegistration[]
+    = "changes the browser runtime's registration: it runs only in a throwaway Wine prefix and never touches a "
+      "real runtime's registration";

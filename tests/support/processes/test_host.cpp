@@ -3,9 +3,7 @@
 #include <windows.h>
 
 #include "engine_location.h"
-#include "runtime_registration.h"
 #include "text/utf8.h"
-#include "unix_path.h"
 
 bool RunningUnderWine()
 {
@@ -31,29 +29,4 @@ std::wstring HostPath(const std::wstring& windowsPath)
     std::wstring path = WideFromUtf8(unixPath);
     HeapFree(GetProcessHeap(), 0, unixPath);
     return path;
-}
-
-std::wstring StandInRuntimeFolder()
-{
-    const std::wstring library = WindowsPathFromUnix(LUMORA_STANDIN_RUNTIME_LIBRARY);
-    const std::wstring_view suffix = kRuntimeClientLibrary;
-    if (library.size() <= suffix.size() || !library.ends_with(suffix)) {
-        return {};
-    }
-    return library.substr(0, library.size() - suffix.size());
-}
-
-bool UseStandInWhereNeeded(EnvironmentOverrides& environment)
-{
-    if (RunningUnderWine()) {
-        return true;
-    }
-    for (const auto& [name, value] : environment) {
-        if (name.starts_with(L"WEBVIEW_STANDIN_") && !value.empty()) {
-            const std::wstring folder = StandInRuntimeFolder();
-            environment[L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER"] = folder;
-            return !folder.empty();
-        }
-    }
-    return true;
 }

@@ -5,6 +5,19 @@
 
 #include <string>
 
+#include "shell_process.h"
+
+// The stand-in's build folder, laid out as a runtime folder (EBWebView\x64\...); empty
+// when its library lies elsewhere.
+std::wstring StandInRuntimeFolder();
+
+// A shell that is given any of the stand-in's own variables (WEBVIEW_STANDIN_*) needs
+// the stand-in. Under Wine the test run installed it where the runtime lives; on
+// Windows this adds WEBVIEW2_BROWSER_EXECUTABLE_FOLDER at its build folder, so that
+// shell loads it as a fixed-version runtime. Any other shell loads the installed runtime.
+// False when the stand-in is needed and its folder is unknown.
+bool UseStandInWhereNeeded(EnvironmentOverrides& environment);
+
 // Empty when the client library that such a case's shell loads has the very bytes of the
 // stand-in's build; otherwise the reason it is not the stand-in. Under Wine that is the
 // library the loader would take (the fixed-version folder of

@@ -12,6 +12,31 @@
 #include "text/win32_strings.h"
 #include "unix_path.h"
 
+std::wstring StandInRuntimeFolder()
+{
+    const std::wstring library = WindowsPathFromUnix(LUMORA_STANDIN_RUNTIME_LIBRARY);
+    const std::wstring_view suffix = kRuntimeClientLibrary;
+    if (library.size() <= suffix.size() || !library.ends_with(suffix)) {
+        return {};
+    }
+    return library.substr(0, library.size() - suffix.size());
+}
+
+bool UseStandInWhereNeeded(EnvironmentOverrides& environment)
+{
+    if (RunningUnderWine()) {
+        return true;
+    }
+    for (const auto& [name, value] : environment) {
+        if (name.starts_with(L"WEBVIEW_STANDIN_") && !value.empty()) {
+            const std::wstring folder = StandInRuntimeFolder();
+            environment[L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER"] = folder;
+            return !folder.empty();
+        }
+    }
+    return true;
+}
+
 namespace {
 
 std::optional<std::wstring> RuntimeClientLibrary()

@@ -13,6 +13,7 @@
 #include <com_object.h>
 
 #include "handler_registration.h"
+#include "view_methods.h"
 #include "webview2_unimplemented.h"
 #include "wil/com.h"
 
@@ -91,32 +92,15 @@ public:
 
 class FakeWebView final : public FakeComObject<ICoreWebView2> {
 public:
-    HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override;
-    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override;
-    HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
-    HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR htmlContent) override;
-    HRESULT STDMETHODCALLTYPE add_ProcessFailed(
-        ICoreWebView2ProcessFailedEventHandler* eventHandler, EventRegistrationToken* token) override;
-    HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) override;
-    HRESULT STDMETHODCALLTYPE Reload() override;
-    HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(
-        ICoreWebView2DocumentTitleChangedEventHandler* eventHandler, EventRegistrationToken* token) override;
-    HRESULT STDMETHODCALLTYPE remove_DocumentTitleChanged(EventRegistrationToken token) override;
-    // Hands out a CoTaskMemAlloc copy of `title` (also when failing, if set to do so).
-    HRESULT STDMETHODCALLTYPE get_DocumentTitle(LPWSTR* title) override;
-    HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(
-        LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext) override;
-    HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(
-        LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext) override;
-    HRESULT STDMETHODCALLTYPE add_WebResourceRequested(
-        ICoreWebView2WebResourceRequestedEventHandler* eventHandler, EventRegistrationToken* token) override;
-    HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventRegistrationToken token) override;
+    WEBVIEW2_VIEW_METHODS
 
     ICoreWebView2Settings* settings = nullptr;
     HRESULT getSettingsResult = S_OK;
 
     std::wstring source = L"about:blank";
 
+    // get_DocumentTitle hands out a CoTaskMemAlloc copy of `title` (also when failing, if
+    // set to do so).
     HRESULT getDocumentTitleResult = S_OK;
     bool handsOutTitle = true;
     std::wstring title;
