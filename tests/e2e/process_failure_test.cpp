@@ -206,6 +206,7 @@ TEST_F(StandinProcessFailureTest, TheWindowClosedWhileTheViewIsRecreatedClosesAs
 
     ASSERT_TRUE(CloseAndExpectExitCodeZero());
     ExpectTheClosedRectangleSaved();
+    EXPECT_THAT(EngineProcessesLeftOn(UserDataFolder()), ::testing::IsEmpty()) << "a browser outlived the shell";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -112,4 +113,57 @@ std::optional<std::wstring> BrowserDevToolsPath(const std::wstring& userDataFold
         return std::nullopt;
     }
     return WideFromUtf8(path);
+}
+
+// The host's processes that run on the folder (the browser and its helpers, each with
+// "--user-data-dir=<folder>" among its arguments), read from the host's /proc: the
+// folder is the test's alone, so none of another test is counted.
+std::vector<std::wstring> EngineProcessesOn(const std::wstring& folder)
+{
+    const std::string argument = "--user-data-dir=" + Utf8FromWide(HostPath(folder));
+    std::vector<std::wstring> found;
+    WIN32_FIND_DATAW entry{};
+    const HANDLE first = FindFirstFileW(L"Z:\\proc\\*", &entry);
+    if (first == INVALID_HANDLE_VALUE) {
+        return found;
+    }
+    const wil::unique_any<HANDLE, &FindClose> search(first);
+    do {
+        const std::wstring_view name = entry.cFileName;
+        if (name.empty() || !std::all_of(name.begin(), name.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; })) {
+            continue;
+        }
+        // A process that ends meanwhile has no command line left: it is not counted.
+        const wil::unique_hfile file(CreateFileW((L"Z:\\proc\\" + std::wstring(name) + L"\\cmdline").c_str(),
+            GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        std::string arguments;
+        char chunk[4096];
+        DWORD read = 0;
+        while (file && ReadFile(file.get(), chunk, sizeof chunk, &read, nullptr) && read > 0) {
+            arguments.append(chunk, read);
+        }
+        // The arguments are separated by NULs, the last one too.
+        for (std::size_t start = 0; start < arguments.size();) {
+            const std::size_t end = std::min(arguments.find('\0', start), arguments.size());
+            if (std::string_view(arguments).substr(start, end - start) == argument) {
+                found.emplace_back(name);
+                break;
+            }
+            start = end + 1;
+        }
+    } while (FindNextFileW(search.get(), &entry));
+    return found;
+}
+
+// Polls until no process runs on the folder; bounded only so that a browser left behind
+// fails the case instead of hanging it. The processes still running then.
+std::vector<std::wstring> EngineProcessesLeftOn(const std::wstring& folder)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    std::vector<std::wstring> left = EngineProcessesOn(folder);
+    while (!left.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        left = EngineProcessesOn(folder);
+    }
+    return left;
 }

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // Runs a command of the host's shell (which cannot be waited for under Wine) and waits
 // until it has finished; a failure when it ends with a status other than 0. The command
@@ -23,3 +24,10 @@
 // The DevTools path of the browser that runs on the folder (the second line of its
 // DevToolsActivePort): every start of a browser has a new one.
 std::optional<std::wstring> BrowserDevToolsPath(const std::wstring& userDataFolder);
+
+// The host's processes that run on the folder (the browser and its helpers), by their
+// process ids: none once its browser has ended.
+std::vector<std::wstring> EngineProcessesOn(const std::wstring& folder);
+// Polls until no process runs on the folder, for at most 15 s; the processes still
+// running then.
+std::vector<std::wstring> EngineProcessesLeftOn(const std::wstring& folder);
