@@ -4,9 +4,9 @@
 # unit tests, the fuzzers for a bounded time, the Windows tests under Wine (a throwaway
 # prefix, one persistent wineserver, an Xvfb display), the release built from scratch
 # (twice from copies of the tree, and without the tests), the CI workflow (actionlint)
-# and the loading page in Chromium. Steps that need nothing of each other run side by
-# side, each with its output in build/logs/; the output of each is shown in a fixed
-# order, followed by its result and time. The summary at the end lists every step with
+# and the loading page and the demo store in Chromium. Steps that need nothing of each
+# other run side by side, each with its output in build/logs/; the output of each is
+# shown in a fixed order, followed by its result and time. The summary at the end lists every step with
 # its start, its time and its number of tests. Exits non-zero when anything fails.
 #
 #   scripts/test.sh --only REGEX   builds the Windows build and runs only the Windows
@@ -129,8 +129,9 @@ fi
 # The full run: the steps run side by side where one needs nothing of another, each
 # with its output in a log of its own (build/logs/), shown in the order below, live for
 # the step being waited on. The Windows build, the Wine run's set-up and the Wine tests
-# are the longest chain; the native and fuzz builds run beside the Windows build, the
-# fuzzers and the clean builds beside the Wine tests. What runs beside the Wine tests
+# are the longest chain: the Windows build has the processors to itself (beside it only
+# the format check and the npm packages), then the clean builds, the native and fuzz
+# builds with their tests and the loading page run beside the Wine tests. What runs beside the Wine tests
 # runs at a lower priority (nice), so that their processes get the processors first.
 logs=$build/logs
 rm -rf "$logs"

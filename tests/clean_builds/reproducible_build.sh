@@ -4,8 +4,8 @@
 # build's output in <folder>.log, its last lines shown when it fails), and compares
 # the programs (as linked and as packaged), the zip, the installer and SHA256SUMS byte
 # for byte. Neither output may contain the path of the tree it was built in. Running
-# the README's configure command again on a built folder must say nothing of unused
-# variables.
+# the configure command of docs/releases.md again on a built folder must say nothing of
+# unused variables.
 # reproducible_build.sh <source tree> <scratch folder>
 set -euo pipefail
 
@@ -37,7 +37,7 @@ build_once() {
     local tree=$1 zone=$2 mask=$3 started=$SECONDS
     echo "building in $tree (TZ=$zone, umask $mask)"
     copy_tree "$tree"
-    # The README's two commands, with the output kept for a failure.
+    # The two commands of docs/releases.md, with the output kept for a failure.
     if ! (
         umask "$mask"
         export TZ=$zone
