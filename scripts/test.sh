@@ -177,8 +177,10 @@ show_step() {
         ((ended)) && break
         sleep 0.5
     done
+    # Its result is in its .status file; the wait only reaps it (a step that an earlier
+    # wait of the run's, such as the Wine run's stop, reaped already is no child any more).
     if [[ $pid != "$$" ]]; then
-        wait "$pid" || true
+        wait "$pid" 2>/dev/null || true
     fi
     local status=1 started=0 ended_at=$SECONDS tests result=ok
     if [[ -e $log.status ]]; then

@@ -1,7 +1,7 @@
 # Wine for scripts: an Xvfb display for programs that open windows, one persistent
 # wineserver per prefix so that each Wine process starts in a fraction of a second,
 # and the throwaway prefix of a test run (so that its registry starts empty).
-# Sourced by scripts/test.sh, scripts/run.sh and bench/startup/run.sh.
+# Sourced by scripts/test.sh, scripts/run.sh and bench/run_bench.sh.
 
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 

@@ -3,22 +3,6 @@
 # under Wine in a throwaway prefix with an Xvfb display.
 #   bench/startup/run.sh [rounds]   (LUMORA_JOBS: build parallelism)
 set -euo pipefail
-
-root=$(cd "$(dirname "$0")/../.." && pwd)
-# shellcheck source=scripts/wine.sh
-source "$root/scripts/wine.sh"
-run_without_address_randomisation "$@"
-build=${LUMORA_BUILD_DIR:-$root/build}
-windows=$build/windows
-
-if [[ ! -f $windows/CMakeCache.txt ]]; then
-    cmake -S "$root" -B "$windows" -G Ninja \
-        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
-fi
-cmake --build "$windows" --target startup_bench desktop_keeper webview2_standin_runtime -j "${LUMORA_JOBS:-$(nproc)}"
-
-trap stop_wine_run EXIT
-start_wine_run "$build" "$windows/tests/wine/desktop_keeper.exe"
-install_standin_runtime "$windows/tests/standin/runtime/EBWebView/x64/EmbeddedBrowserWebView.dll"
-timeout 900 wine "$windows/bench/startup/startup_bench.exe" "${1:-10}" </dev/null | tr -d '\r'
-stop_wine_run
+# shellcheck source=bench/run_bench.sh
+source "$(dirname "$0")/../run_bench.sh"
+run_bench startup_bench 10 "$@"
