@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "app/window_placement.h"
 #include "browser/bring_up.h"
+#include "browser/browser_recovery.h"
 #include "browser/shell_globals.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
@@ -25,6 +26,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
     ShowWindow(g_hWnd, FirstShowCommand(placement.has_value(), showCommand));
     UpdateWindow(g_hWnd);
 
+    SetBrowserProcessExitedMessage(kBrowserProcessExitedMessage);
     RequestBrowserEnvironment();
     // The probes' worker starts once the window is painted and the runtime is loaded:
     // its first WMI query loads libraries, which would hold up both (the loader lock),

@@ -14,6 +14,9 @@ inline constexpr wchar_t kInitialCaption[] = L"Tarnholt";
 // worker posts this message once its values are in, and this timer ends the wait for them.
 inline constexpr UINT kUserAgentProbesFinishedMessage = WM_APP + 1;
 inline constexpr UINT_PTR kUserAgentWaitTimer = 1;
+// The window's own id for a browser process's end, which the recovery is given: it posts
+// this message, and the window re-creates the browser from its loop.
+inline constexpr UINT kBrowserProcessExitedMessage = WM_APP + 2;
 
 // Registers the class "Lumora" with MainWndProc; the result is not examined, since a
 // failed registration shows as a failed creation.

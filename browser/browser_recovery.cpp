@@ -9,6 +9,9 @@
 
 namespace {
 
+// The main window's message, as SetBrowserProcessExitedMessage was given it.
+UINT g_browserProcessExitedMessage = 0;
+
 // The view's error pages, the loading page (about:blank) and the like are no page to
 // go back to.
 bool IsWebPage(std::wstring_view address)
@@ -17,6 +20,11 @@ bool IsWebPage(std::wstring_view address)
 }
 
 } // namespace
+
+void SetBrowserProcessExitedMessage(UINT message)
+{
+    g_browserProcessExitedMessage = message;
+}
 
 bool BrowserRecreationAllowed(const std::vector<ULONGLONG>& recreations, ULONGLONG now)
 {
@@ -39,7 +47,7 @@ HRESULT OnProcessFailed(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventAr
     case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
         // A view left behind by an earlier browser has nothing to recover.
         if (sender == g_webview.get()) {
-            PostMessageW(g_hWnd, kBrowserProcessExitedMessage, 0, 0);
+            PostMessageW(g_hWnd, g_browserProcessExitedMessage, 0, 0);
         }
         break;
     default:

@@ -12,10 +12,11 @@
 
 #include <vector>
 
-// OnProcessFailed posts this message to the main window when the browser process has
-// ended: the view is closed and created anew from the window's loop, not from within
-// the dead view's own event.
-inline constexpr UINT kBrowserProcessExitedMessage = WM_APP + 2;
+// Hands over the main window's own message for a browser process's end, before the
+// first bring-up: OnProcessFailed posts it to g_hWnd, so that the view is closed and
+// created anew from the window's loop (RecreateBrowser), not from within the dead view's
+// own event.
+void SetBrowserProcessExitedMessage(UINT message);
 
 // At most this many re-creations within the window of time below. One end of the
 // browser (a crash, a runtime update, a task manager) is recovered at once, and another
@@ -35,10 +36,11 @@ bool BrowserRecreationAllowed(const std::vector<ULONGLONG>& recreations, ULONGLO
 // Subscribed on every view together with the title mirroring. A renderer that ended
 // (RENDER_PROCESS_EXITED) or hangs (RENDER_PROCESS_UNRESPONSIVE): Reload. The browser
 // process of the current view ended (BROWSER_PROCESS_EXITED):
-// kBrowserProcessExitedMessage to g_hWnd. Any other kind: nothing.
+// the message handed over (SetBrowserProcessExitedMessage) to g_hWnd. Any other kind:
+// nothing.
 HRESULT OnProcessFailed(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) noexcept;
 
-// kBrowserProcessExitedMessage: detaches the handlers from the dead view, closes its
+// The window's answer to that message: detaches the handlers from the dead view, closes its
 // controller, empties the browser references, and, while the bound allows, requests a
 // new environment; bring-up then goes to g_lastSource, or to the start URL when the
 // view showed no web page. Nothing when no view is up (a re-creation is under way).

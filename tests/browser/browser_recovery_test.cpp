@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main_window.h"
 #include "browser/shell_globals.h"
 #include "build_settings.h"
 #include "shell_globals_reset.h"
@@ -68,6 +69,7 @@ protected:
     {
         ASSERT_NE(window.get(), nullptr) << "creating a window needs a display (Xvfb under Wine)";
         g_hWnd = window.get();
+        SetBrowserProcessExitedMessage(kBrowserProcessExitedMessage);
         FakeCalls().clear();
     }
     void TearDown() override
