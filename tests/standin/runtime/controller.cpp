@@ -1,7 +1,5 @@
 #include "controller.h"
 
-#include <algorithm>
-
 namespace webview_standin {
 
 HRESULT Controller::Refusal() const noexcept
@@ -129,16 +127,7 @@ void Controller::OnViewFocusChanged(bool focused)
 
 void Controller::RaiseFocusChanged(bool focused)
 {
-    const auto& handlers = focused ? m_gotFocusHandlers : m_lostFocusHandlers;
-    const HandlerRegistrations<ICoreWebView2FocusChangedEventHandler> snapshot = handlers;
-    for (const auto& registration : snapshot) {
-        // A handler that an earlier one removed is not invoked.
-        const bool stillRegistered = std::any_of(
-            handlers.begin(), handlers.end(), [&](const auto& current) { return current.token == registration.token; });
-        if (stillRegistered) {
-            registration.handler->Invoke(this, nullptr);
-        }
-    }
+    InvokeRegistered(focused ? m_gotFocusHandlers : m_lostFocusHandlers, this, static_cast<IUnknown*>(nullptr));
 }
 
 HRESULT Controller::get_Bounds(RECT* bounds)

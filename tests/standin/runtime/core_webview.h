@@ -6,7 +6,6 @@
 // processes).
 #pragma once
 
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -183,14 +182,7 @@ void CoreWebView::Raise(const HandlerRegistrations<Handler>& handlers, Args* arg
 {
     // A handler may let go of the view: it lives until the last one has returned.
     const ComPtr<CoreWebView> self(this);
-    const HandlerRegistrations<Handler> snapshot = handlers;
-    for (const HandlerRegistration<Handler>& registration : snapshot) {
-        const bool stillRegistered = std::any_of(handlers.begin(), handlers.end(),
-            [&](const HandlerRegistration<Handler>& current) { return current.token == registration.token; });
-        if (stillRegistered) {
-            registration.handler->Invoke(this, args);
-        }
-    }
+    InvokeRegistered(handlers, this, args);
 }
 
 } // namespace webview_standin

@@ -34,3 +34,19 @@ Microsoft::WRL::ComPtr<Handler> TakeRegistration(HandlerRegistrations<Handler>& 
     }
     return removed;
 }
+
+// Invokes each registered handler with the sender and the event's arguments, from a copy
+// of the list: a handler that an earlier one removed is not invoked, and one added
+// meanwhile waits for the next event.
+template <typename Handler, typename Sender, typename Args>
+void InvokeRegistered(const HandlerRegistrations<Handler>& handlers, Sender* sender, Args* args)
+{
+    const HandlerRegistrations<Handler> snapshot = handlers;
+    for (const HandlerRegistration<Handler>& registration : snapshot) {
+        const bool stillRegistered = std::any_of(handlers.begin(), handlers.end(),
+            [&](const HandlerRegistration<Handler>& current) { return current.token == registration.token; });
+        if (stillRegistered) {
+            registration.handler->Invoke(sender, args);
+        }
+    }
+}
