@@ -65,10 +65,8 @@ run_build() {
 }
 
 finished=0
-print_summary() {
-    ((${#steps[@]})) || return 0
-    printf '\n=== summary (%d s)\n' "$SECONDS"
-    printf '%s\n' "${steps[@]}"
+# The summary's last line: what failed, or that all passed, or that the run stopped early.
+print_verdict() {
     if ((${#failures[@]})); then
         printf '\nFAILED: %s\n' "${failures[@]}"
     elif ((finished)); then
@@ -76,6 +74,12 @@ print_summary() {
     else
         printf '\nSTOPPED: the run ended before its last step\n'
     fi
+}
+print_summary() {
+    ((${#steps[@]})) || return 0
+    printf '\n=== summary (%d s)\n' "$SECONDS"
+    printf '%s\n' "${steps[@]}"
+    print_verdict
 }
 trap print_summary EXIT
 
@@ -249,13 +253,7 @@ print_full_summary() {
     printf '%-6s %7s %7s %7s  %s\n' result start time tests step
     printf '%s\n' "${steps[@]}"
     printf '%d tests in all\n' "$test_count"
-    if ((${#failures[@]})); then
-        printf '\nFAILED: %s\n' "${failures[@]}"
-    elif ((finished)); then
-        printf '\nAll tests passed.\n'
-    else
-        printf '\nSTOPPED: the run ended before its last step\n'
-    fi
+    print_verdict
 }
 trap 'stop_steps; stop_wine_run; print_full_summary' EXIT
 
